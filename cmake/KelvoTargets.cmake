@@ -1,0 +1,38 @@
+# Shared settings for the project's own targets (not for generated code).
+function(kelvo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(KELVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# kelvo_add_test(NAME name SOURCES a.cpp b.cpp LABELS unit [LIBS extra] [ENV VAR=value ...])
+# One QtTest program, run through CTest with its labels. Unit and gui programs run on the
+# offscreen platform; x11, audio and e2e programs use the DISPLAY that scripts/test starts.
+function(kelvo_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE kelvo_app Qt6::Test ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  kelvo_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "KELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KELVO_BINARY_DIR=${CMAKE_BINARY_DIR}" ${T_ENV})
+  if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS OR "audio" IN_LIST T_LABELS))
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(kelvo_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

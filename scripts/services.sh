@@ -1,0 +1,42 @@
+# Services for tests and the demo, started into a folder that holds their pid files.
+# Source it; each function exports what clients need.
+
+# Xvfb on a free display, with openbox so that window-manager behaviour is observable.
+start_xvfb() {
+  local dir=$1
+  Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.display" 2>"$dir/xvfb.log" &
+  echo $! >"$dir/xvfb.pid"
+  for _ in $(seq 100); do
+    [[ -s "$dir/xvfb.display" ]] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -1 "$dir/xvfb.display")"
+  openbox >"$dir/openbox.log" 2>&1 &
+  echo $! >"$dir/openbox.pid"
+}
+
+# PulseAudio with a null sink and a source remapped from its monitor: sound played into the
+# sink is what the "microphone" hears.
+start_pulseaudio() {
+  local dir=$1
+  command -v pulseaudio >/dev/null || return 0
+  export XDG_RUNTIME_DIR="$dir/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
+    -L module-native-protocol-unix \
+    -L "module-null-sink sink_name=nullsink rate=44100 channels=1" \
+    -L "module-remap-source master=nullsink.monitor source_name=nullmic" \
+    >"$dir/pulseaudio.log" 2>&1 &
+  echo $! >"$dir/pulseaudio.pid"
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  pactl set-default-sink nullsink
+  pactl set-default-source nullmic
+  # An idle null sink delivers a new capture stream's first bytes late: keep one reader on it.
+  parec -d nullmic >/dev/null 2>&1 &
+  echo $! >"$dir/parec.pid"
+  sleep 2
+}

@@ -1,0 +1,18 @@
+#include "desktop/app/app_entry.h"
+#include "host/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvo"));
+    QApplication::setOrganizationName(QStringLiteral("Kelvo"));
+    // The host quits once its last window has closed.
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    kelvo::MainWindow window;
+    window.show();
+    kelvo::runApp(&window);
+    return app.exec();
+}

@@ -1,0 +1,42 @@
+#include "platform/async/clock.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+namespace kelvo {
+
+namespace {
+
+class SystemClock final : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+
+    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
+    {
+        co_await QCoro::sleepFor(delay);
+    }
+
+    void singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> callback) override
+    {
+        QTimer::singleShot(delay, context, std::move(callback));
+    }
+};
+
+SystemClock s_systemClock;
+Clock *s_clock = &s_systemClock;
+
+} // namespace
+
+Clock &Clock::instance()
+{
+    return *s_clock;
+}
+
+void Clock::setInstance(Clock *clock)
+{
+    s_clock = clock ? clock : &s_systemClock;
+}
+
+} // namespace kelvo

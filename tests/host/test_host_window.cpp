@@ -48,6 +48,28 @@ xcb_window_t findWindow(xcb_connection_t *connection, xcb_window_t parent, const
     return found;
 }
 
+bool isViewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    return viewable;
+}
+
+void sendDeleteWindow(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
 } // namespace
 
 class TestHostWindow : public QObject
@@ -76,19 +98,16 @@ private slots:
         QCOMPARE(int(geometry->height), 600);
         free(geometry);
 
-        // Ask politely, as a window manager's close button does.
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = internAtom(connection, "WM_PROTOCOLS");
-        event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-        xcb_flush(connection);
+        // Ask politely, as a window manager's close button does, once the window is mapped.
+        // The message is sent again should it arrive before the window is ready for it.
+        QTRY_VERIFY_WITH_TIMEOUT(isViewable(connection, window), 10000);
+        for (int attempt = 0; attempt < 5 && host.state() != QProcess::NotRunning; ++attempt) {
+            sendDeleteWindow(connection, window);
+            host.waitForFinished(2000);
+        }
         xcb_disconnect(connection);
 
-        QVERIFY(host.waitForFinished(10000));
+        QCOMPARE(host.state(), QProcess::NotRunning);
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 0);
     }

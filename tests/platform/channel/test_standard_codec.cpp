@@ -271,6 +271,7 @@ void TestStandardCodec::randomBytesNeverCrash()
     // Garbage either decodes or throws the codec's own error; nothing else may happen.
     QRandomGenerator random(20240611);
     int decoded = 0;
+    int refused = 0;
     for (int round = 0; round < 20000; ++round) {
         QByteArray bytes(random.bounded(1, 40), Qt::Uninitialized);
         for (char &byte : bytes) {
@@ -280,13 +281,22 @@ void TestStandardCodec::randomBytesNeverCrash()
         }
         try {
             StandardMessageCodec::decodeMessage(bytes);
-            StandardMethodCodec::decodeEnvelope(bytes);
             ++decoded;
+        } catch (const ChannelFormatException &) {
+            ++refused;
+        }
+        try {
+            StandardMethodCodec::decodeMethodCall(bytes);
+        } catch (const ChannelFormatException &) {
+        }
+        try {
+            StandardMethodCodec::decodeEnvelope(bytes);
         } catch (const ChannelFormatException &) {
         } catch (const PlatformException &) {
         }
     }
-    QVERIFY(decoded < 20000);
+    QVERIFY(decoded > 0);
+    QVERIFY(refused > 0);
 }
 
 void TestStandardCodec::malformedEnvelope_data()

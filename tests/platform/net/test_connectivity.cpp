@@ -89,6 +89,14 @@ int ip(const QStringList &arguments)
 
 } // namespace
 
+namespace QTest {
+template<>
+char *toString(const ConnectivityKind &kind)
+{
+    return qstrdup(connectivityKindName(kind).toUtf8().constData());
+}
+} // namespace QTest
+
 class TestConnectivity : public QObject
 {
     Q_OBJECT

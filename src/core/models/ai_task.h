@@ -76,6 +76,7 @@ public:
     firestore::Map toJson() const;
 
     // "AITask(id: ..., patientId: ..., ...)"; screenshots appear by their sizes.
+    // It holds patient data: for tests and debugging, never for the console.
     QString toString() const;
 
     friend bool operator==(const AITask &a, const AITask &b) { return a.m_fields == b.m_fields; }

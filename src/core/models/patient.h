@@ -90,6 +90,7 @@ public:
     firestore::Map toJson() const;
 
     // "Patient(id: ..., mrn: ..., ...)"
+    // It holds patient data: for tests and debugging, never for the console.
     QString toString() const;
 
     friend bool operator==(const Patient &a, const Patient &b) { return a.m_fields == b.m_fields; }

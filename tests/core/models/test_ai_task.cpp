@@ -95,6 +95,9 @@ private slots:
         QCOMPARE(cleared.patientName(), task.patientName());
         QCOMPARE(cleared.screenshots(), task.screenshots());
 
+        const std::optional<QString> noPath;
+        QVERIFY(!task.copyWith({.audioPath = noPath}).audioPath());
+
         const AITask noScreenshots = task.copyWith({.screenshots = absent});
         QVERIFY(!noScreenshots.screenshots());
         QCOMPARE(noScreenshots.audioPath(), task.audioPath());

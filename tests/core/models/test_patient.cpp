@@ -1,6 +1,7 @@
 // Reading, repairing, copying and writing patient records.
 #include "core/models/patient.h"
 #include "core/models/patient_sanitizer.h"
+#include "core/models/record_fields.h"
 #include "core/models/record_format_error.h"
 #include "platform/log/console_log.h"
 
@@ -187,6 +188,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(PatientSanitizer::parseStringList(text), lines);
+    }
+
+    void isStringList_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("empty list") << Value(Array{}) << true;
+        QTest::newRow("texts") << Value(Array{"a", ""}) << true;
+        QTest::newRow("a null element") << Value(Array{"a", Value()}) << false;
+        QTest::newRow("a nested list") << Value(Array{Array{"a"}}) << false;
+        QTest::newRow("a text") << Value("a") << false;
+        QTest::newRow("null") << Value() << false;
+    }
+
+    void isStringList()
+    {
+        QFETCH(Value, value);
+        QFETCH(bool, passes);
+        QCOMPARE(kelvo::record_fields::isStringList(value), passes);
     }
 
     void unreadableDocumentBecomesAPlaceholder()

@@ -1,5 +1,6 @@
 #include "platform/firebase/firestore/value.h"
 
+#include <QHashFunctions>
 #include <QStringList>
 
 namespace kelvo::firestore {
@@ -42,6 +43,13 @@ qint64 Timestamp::toMicroseconds() const
 QDateTime Timestamp::toDateTime() const
 {
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanos / 1000000);
+}
+
+bool Timestamp::isValid() const
+{
+    constexpr qint64 minSeconds = -62135596800; // 0001-01-01T00:00:00Z
+    constexpr qint64 maxSeconds = 253402300799; // 9999-12-31T23:59:59Z
+    return seconds >= minSeconds && seconds <= maxSeconds && nanos >= 0 && nanos < 1000000000;
 }
 
 Value::Value(Array value)
@@ -180,6 +188,43 @@ bool operator==(const Value &a, const Value &b)
     case Value::Type::Map: return a.toMap() == b.toMap();
     }
     return false;
+}
+
+size_t qHash(const Value &value, size_t seed) noexcept
+{
+    seed = ::qHash(int(value.type()), seed);
+    switch (value.type()) {
+    case Value::Type::Null:
+    case Value::Type::ServerTimestamp:
+        return seed;
+    case Value::Type::Boolean: return ::qHash(value.toBool(), seed);
+    case Value::Type::Integer: return ::qHash(value.toInteger(), seed);
+    case Value::Type::Double: return ::qHash(value.toDouble(), seed);
+    case Value::Type::Timestamp: {
+        const Timestamp t = value.toTimestamp();
+        return qHashMulti(seed, t.seconds, t.nanos);
+    }
+    case Value::Type::String: return ::qHash(value.toString(), seed);
+    case Value::Type::Bytes: return ::qHash(value.toBytes(), seed);
+    case Value::Type::Reference: return ::qHash(value.toReference().path, seed);
+    case Value::Type::GeoPoint: {
+        const GeoPoint g = value.toGeoPoint();
+        return qHashMulti(seed, g.latitude, g.longitude);
+    }
+    case Value::Type::Array:
+    case Value::Type::ArrayUnion: {
+        for (const Value &item : value.toArray())
+            seed = qHash(item, seed);
+        return seed;
+    }
+    case Value::Type::Map: {
+        const Map &map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            seed = qHash(it.value(), ::qHash(it.key(), seed));
+        return seed;
+    }
+    }
+    return seed;
 }
 
 QString toDebugString(const Value &value)

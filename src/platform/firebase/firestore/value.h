@@ -26,6 +26,10 @@ struct Timestamp
     qint64 toMicroseconds() const;                          // nanoseconds below a microsecond are dropped
     QDateTime toDateTime() const;                           // local time, millisecond precision
 
+    // Within Firestore's range (0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999999Z) with
+    // nanos in [0, 1e9). Only a valid time stamp converts to microseconds without overflow.
+    bool isValid() const;
+
     friend bool operator==(const Timestamp &, const Timestamp &) = default;
     friend auto operator<=>(const Timestamp &, const Timestamp &) = default;
 };
@@ -131,6 +135,9 @@ private:
                  ArrayUnionBox>
         m_data;
 };
+
+// Hash consistent with operator== (used by the records' hashes).
+size_t qHash(const Value &value, size_t seed = 0) noexcept;
 
 // Debug text of a value (for test failures and text forms of records).
 QString toDebugString(const Value &value);

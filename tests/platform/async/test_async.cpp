@@ -31,6 +31,13 @@ QCoro::Task<> failing(ManualClock &clock)
     throw std::runtime_error("boom");
 }
 
+QCoro::Task<int> failingWithValue(ManualClock &clock)
+{
+    co_await clock.sleep(10ms);
+    throw std::runtime_error("no value");
+    co_return 1;
+}
+
 } // namespace
 
 class TestAsync : public QObject
@@ -105,6 +112,10 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().message, QStringLiteral("boom"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, errors.first().rethrow());
+        kelvo::runDetached(failingWithValue(clock));
+        clock.advance(10ms);
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors.last().message, QStringLiteral("no value"));
 
         kelvo::setAsyncErrorHook({});
         kelvo::ConsoleLogCapture capture;

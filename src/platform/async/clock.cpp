@@ -39,4 +39,32 @@ void Clock::setInstance(Clock *clock)
     s_clock = clock ? clock : &s_systemClock;
 }
 
+ClockTimer Clock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+{
+    ClockTimer timer;
+    timer.m_context = std::make_unique<QObject>();
+    timer.m_fired = std::make_shared<bool>(false);
+    singleShot(delay, timer.m_context.get(), [fired = timer.m_fired, callback = std::move(callback)] {
+        *fired = true;
+        callback();
+    });
+    return timer;
+}
+
+bool ClockTimer::isActive() const
+{
+    return m_context && !*m_fired;
+}
+
+ScopedClock::ScopedClock(Clock &clock)
+    : m_previous(&Clock::instance())
+{
+    Clock::setInstance(&clock);
+}
+
+ScopedClock::~ScopedClock()
+{
+    Clock::setInstance(m_previous);
+}
+
 } // namespace kelvo

@@ -1,0 +1,60 @@
+#include "core/providers/hot_key_settings.h"
+
+#include "core/models/hot_key.h"
+#include "core/providers/preference_keys.h"
+
+namespace kelvo {
+
+namespace {
+
+bool numpadEnabledIn(const PreferenceStore &store)
+{
+    return store.flag(QString::fromLatin1(preferencekeys::numpadEnabled)).value_or(false);
+}
+
+} // namespace
+
+HotKeySetting::HotKeySetting(QString key, QString functionKeyDefault, QString numpadDefault)
+    : m_key(std::move(key))
+    , m_functionKeyDefault(std::move(functionKeyDefault))
+    , m_numpadDefault(std::move(numpadDefault))
+{
+}
+
+QString HotKeySetting::build(Ref &ref)
+{
+    const PreferenceStore *store = ref.watch(sharedPreferencesProvider);
+    if (const std::optional<QString> stored = store->text(m_key))
+        return *stored;
+    return numpadEnabledIn(*store) ? m_numpadDefault : m_functionKeyDefault;
+}
+
+void HotKeySetting::set(const QString &name)
+{
+    ref().read(sharedPreferencesProvider)->setText(m_key, name);
+    setState(name);
+}
+
+StartKey::StartKey()
+    : HotKeySetting(QString::fromLatin1(preferencekeys::startKey), hotKeyPreset(false).startKey,
+                    hotKeyPreset(true).startKey)
+{
+}
+
+EndKey::EndKey()
+    : HotKeySetting(QString::fromLatin1(preferencekeys::endKey), hotKeyPreset(false).endKey, hotKeyPreset(true).endKey)
+{
+}
+
+InsertKey::InsertKey()
+    : HotKeySetting(QString::fromLatin1(preferencekeys::insertKey), hotKeyPreset(false).insertKey,
+                    hotKeyPreset(true).insertKey)
+{
+}
+
+bool NumpadEnabled::build(Ref &ref)
+{
+    return numpadEnabledIn(*ref.watch(sharedPreferencesProvider));
+}
+
+} // namespace kelvo

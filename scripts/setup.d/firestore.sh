@@ -42,9 +42,12 @@ if ((!complete)); then
 fi
 
 jar=/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar
+# Without the emulator everything builds, but the integration tests and the benchmark cannot run.
 if [[ ! -f "$jar" ]]; then
-  echo "setup: the Cloud Firestore emulator is missing: $jar not found" >&2
-  echo "setup: install the Debian package google-cloud-cli-firestore-emulator (Google Cloud's apt repository)" >&2
-  exit 1
+  echo "setup: WARNING: the Cloud Firestore emulator is missing ($jar not found):" >&2
+  echo "setup:   install the Debian package google-cloud-cli-firestore-emulator (Google Cloud's apt repository);" >&2
+  echo "setup:   the Firestore integration tests and benchmark cannot run without it" >&2
 fi
-command -v java >/dev/null || { echo "setup: java is missing (package openjdk-17-jre-headless); the Firestore emulator cannot run" >&2; exit 1; }
+if ! command -v java >/dev/null; then
+  echo "setup: WARNING: java is missing (package openjdk-17-jre-headless): the Firestore emulator cannot run" >&2
+fi

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/firebase/firestore/firestore_exception.h"
+#include "platform/firebase/firestore/firestore_settings.h"
+
+#include <google/firestore/v1/firestore.grpc.pb.h>
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace kelvo::firestore::detail {
+
+namespace v1 = google::firestore::v1;
+
+FirestoreException toException(const grpc::Status &status);
+
+// The channel to the Firestore service. gRPC's completion queue runs on a worker thread; every
+// completion is handed back to the thread that made the connection (the UI thread), where the
+// waiting coroutine resumes or the stream's handler runs.
+class GrpcConnection
+{
+public:
+    explicit GrpcConnection(const FirestoreSettings &settings);
+    ~GrpcConnection();
+    GrpcConnection(const GrpcConnection &) = delete;
+    GrpcConnection &operator=(const GrpcConnection &) = delete;
+
+    const FirestoreSettings &settings() const { return m_settings; }
+    v1::Firestore::Stub &stub() { return *m_stub; }
+    grpc::CompletionQueue *queue() { return &m_queue; }
+
+    // "projects/P/databases/D" and "projects/P/databases/D/documents".
+    const std::string &databaseName() const { return m_databaseName; }
+    const std::string &documentsRoot() const { return m_documentsRoot; }
+
+    // A context carrying the token and the routing headers. `forceRefresh` asks the token
+    // source for a fresh token. `streaming` leaves out the call deadline.
+    QCoro::Task<std::shared_ptr<grpc::ClientContext>> newContext(bool forceRefresh, bool streaming = false);
+    void requestTokenRefresh() { m_refreshToken = true; }
+
+    // A completion-queue tag that runs `onUi(ok)` on the UI thread once the operation ends.
+    void *uiTag(std::function<void(bool)> onUi);
+
+    // Awaitable end of one gRPC operation: `start(tag)` starts it; co_await yields `ok`.
+    class Completion
+    {
+    public:
+        Completion(GrpcConnection *connection, std::function<void(void *)> start)
+            : m_connection(connection), m_start(std::move(start)) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            m_start(m_connection->uiTag([this, waiter](bool ok) {
+                m_ok = ok;
+                waiter.resume();
+            }));
+        }
+        bool await_resume() const noexcept { return m_ok; }
+
+    private:
+        GrpcConnection *m_connection;
+        std::function<void(void *)> m_start;
+        bool m_ok = false;
+    };
+
+    // One request, one response; a refused token is refreshed and the call made once more.
+    template <class Response, class Request, class Prepare>
+    QCoro::Task<Response> unary(Request request, Prepare prepare)
+    {
+        for (int attempt = 0;; ++attempt) {
+            std::shared_ptr<grpc::ClientContext> context = co_await newContext(attempt > 0);
+            Response response;
+            grpc::Status status;
+            auto reader = ((*m_stub).*prepare)(context.get(), request, &m_queue);
+            reader->StartCall();
+            co_await Completion(this, [&](void *tag) { reader->Finish(&response, &status, tag); });
+            if (status.ok())
+                co_return response;
+            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource)
+                continue;
+            throw toException(status);
+        }
+    }
+
+    // One request, a stream of responses, collected.
+    template <class Response, class Request, class Prepare>
+    QCoro::Task<std::vector<Response>> serverStream(Request request, Prepare prepare)
+    {
+        for (int attempt = 0;; ++attempt) {
+            std::shared_ptr<grpc::ClientContext> context = co_await newContext(attempt > 0);
+            std::vector<Response> responses;
+            grpc::Status status;
+            auto reader = ((*m_stub).*prepare)(context.get(), request, &m_queue);
+            bool ok = co_await Completion(this, [&](void *tag) { reader->StartCall(tag); });
+            while (ok) {
+                Response response;
+                ok = co_await Completion(this, [&](void *tag) { reader->Read(&response, tag); });
+                if (ok)
+                    responses.push_back(std::move(response));
+            }
+            co_await Completion(this, [&](void *tag) { reader->Finish(&status, tag); });
+            if (status.ok())
+                co_return responses;
+            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource)
+                continue;
+            throw toException(status);
+        }
+    }
+
+private:
+    void post(std::function<void()> onUi);
+    void run();
+
+    FirestoreSettings m_settings;
+    std::string m_databaseName;
+    std::string m_documentsRoot;
+    std::shared_ptr<grpc::Channel> m_channel;
+    std::unique_ptr<v1::Firestore::Stub> m_stub;
+    grpc::CompletionQueue m_queue;
+    std::thread m_worker;
+    QObject *m_receiver = nullptr; // lives on the UI thread; completions are posted to it
+    std::vector<std::weak_ptr<grpc::ClientContext>> m_contexts; // cancelled on shutdown
+    bool m_refreshToken = false;
+};
+
+} // namespace kelvo::firestore::detail

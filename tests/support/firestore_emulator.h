@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace kelvo::test {
+
+// The official Cloud Firestore emulator as a test fixture: started with Java directly on a free
+// loopback port with the project's access rules, cleared between cases, stopped by its process.
+// Calls block (they are for test set-up, outside coroutines).
+class FirestoreEmulator
+{
+public:
+    FirestoreEmulator();
+    ~FirestoreEmulator();
+    FirestoreEmulator(const FirestoreEmulator &) = delete;
+    FirestoreEmulator &operator=(const FirestoreEmulator &) = delete;
+
+    static QString jarPath();
+    static QString defaultRulesFile(); // firebase/firestore.rules of the source tree
+
+    // Starts and waits until it answers (up to `timeoutMs`). Port 0 picks a free port; a restart
+    // can pass the previous port. False, with errorString(), when it could not start.
+    bool start(const QString &rulesFile = defaultRulesFile(), int port = 0, int timeoutMs = 60000);
+    void stop();
+    bool isRunning() const;
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_port; }
+    QString errorString() const { return m_error; }
+
+    // Deletes every document of the project's default database.
+    bool clear(const QString &projectId);
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_error;
+    QString m_logFile;
+};
+
+} // namespace kelvo::test

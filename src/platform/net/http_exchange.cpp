@@ -33,7 +33,8 @@ QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetwor
     HttpExchangeResult result;
     result.timedOut = *timedOut;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     if (result.status == 0) {
         result.networkError = reply->error();
         result.networkErrorText = result.timedOut ? QStringLiteral("the request timed out") : reply->errorString();

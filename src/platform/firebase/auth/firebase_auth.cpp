@@ -78,7 +78,8 @@ qint64 expiresInSeconds(const QJsonValue &value)
 
 QNetworkRequest serviceRequest(const QUrl &base, const QString &method, const QString &apiKey, const QByteArray &contentType)
 {
-    QUrl url = base.resolved(QUrl(method));
+    // Appended as text: "accounts:signInWithIdp" would read as a scheme on its own.
+    QUrl url(base.toString() + method);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("key"), apiKey);
     url.setQuery(query);
@@ -229,7 +230,8 @@ QCoro::Task<std::optional<QString>> FirebaseAuth::getIdToken(bool forceRefresh)
         co_await refreshIdToken();
     if (!m_session)
         co_return std::nullopt;
-    co_return m_session->idToken;
+    // A value of the exact result type: QCoro 0.8 moves from an lvalue of another type.
+    co_return std::optional<QString>(m_session->idToken);
 }
 
 QCoro::Task<> FirebaseAuth::refreshIdToken()

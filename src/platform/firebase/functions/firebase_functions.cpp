@@ -92,30 +92,33 @@ HttpsCallable::HttpsCallable(FirebaseFunctions functions, QString name, HttpsCal
 {
 }
 
-QCoro::Task<QVariant> HttpsCallable::call(QVariant data) const
+namespace {
+
+// The token for the Authorization header, or none. A token that cannot be renewed leaves the
+// call without one: the function then answers for itself (unauthenticated when it needs a user).
+QCoro::Task<std::optional<QString>> callerIdToken(IdTokenSource idTokens)
 {
-    // Copies: the caller may drop this callable while the call runs.
-    const FirebaseFunctions functions = m_functions;
-    const QString name = m_name;
-    const auto timeout = m_options.timeout;
-
-    QNetworkRequest request(functions.urlOf(name));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (functions.m_idTokens) {
-        std::optional<QString> idToken;
-        try {
-            idToken = co_await functions.m_idTokens();
-        } catch (const std::exception &) {
-            // The token could not be renewed: the call goes out without one and the function
-            // answers for itself (an unauthenticated error when it needs a user).
-        }
-        if (idToken && !idToken->isEmpty())
-            request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + idToken->toUtf8());
+    if (!idTokens)
+        co_return std::nullopt;
+    try {
+        co_return co_await idTokens();
+    } catch (const std::exception &) {
+        co_return std::nullopt;
     }
+}
 
-    const QJsonObject body{{QStringLiteral("data"), QJsonValue::fromVariant(data)}};
-    const HttpExchangeResult result = co_await httpPost(*functions.m_network, request,
-                                                        QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+QNetworkRequest callRequest(const QUrl &url, const std::optional<QString> &idToken)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (idToken && !idToken->isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + idToken->toUtf8());
+    return request;
+}
+
+// The callable protocol's answer: the result, or the error it stands for.
+QVariant readAnswer(const QString &name, const HttpExchangeResult &result)
+{
     if (result.timedOut)
         throw FunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("The call of %1 timed out.").arg(name));
     if (!result.answered())
@@ -150,8 +153,23 @@ QCoro::Task<QVariant> HttpsCallable::call(QVariant data) const
     if (value.isUndefined())
         value = answer.value(QStringLiteral("data"));
     if (value.isUndefined() || value.isNull())
-        co_return QVariant();
-    co_return value.toVariant();
+        return QVariant();
+    return value.toVariant();
+}
+
+} // namespace
+
+QCoro::Task<QVariant> HttpsCallable::call(QVariant data) const
+{
+    // Copies: the caller may drop this callable while the call runs.
+    const FirebaseFunctions functions = m_functions;
+    const QString name = m_name;
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonValue::fromVariant(data)}})
+                                .toJson(QJsonDocument::Compact);
+    const std::optional<QString> idToken = co_await callerIdToken(functions.m_idTokens);
+    const HttpExchangeResult result = co_await httpPost(*functions.m_network, callRequest(functions.urlOf(name), idToken), body,
+                                                        m_options.timeout);
+    co_return readAnswer(name, result);
 }
 
 } // namespace kelvo::functions

@@ -1,0 +1,68 @@
+#include "platform/net/http_exchange.h"
+
+#include "platform/async/clock.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace kelvo {
+
+QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
+                                         std::optional<std::chrono::milliseconds> timeout)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, body),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    auto timedOut = std::make_shared<bool>(false);
+    if (timeout) {
+        QPointer<QNetworkReply> guard(reply.get());
+        Clock::instance().singleShot(*timeout, reply.get(), [guard, timedOut] {
+            if (guard && guard->isRunning()) {
+                *timedOut = true;
+                guard->abort();
+            }
+        });
+    }
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+    HttpExchangeResult result;
+    result.timedOut = *timedOut;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isOpen())
+        result.body = reply->readAll();
+    if (result.status == 0) {
+        result.networkError = reply->error();
+        result.networkErrorText = result.timedOut ? QStringLiteral("the request timed out") : reply->errorString();
+    }
+    co_return result;
+}
+
+QNetworkAccessManager &sharedNetworkAccessManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+} // namespace kelvo
+
+namespace kelvo {
+
+QByteArray formEncode(const QList<std::pair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+} // namespace kelvo

@@ -1,0 +1,89 @@
+#include "local_cloud_process.h"
+
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+#include <QRegularExpression>
+
+namespace kelvo::test {
+
+LocalCloudProcess::LocalCloudProcess(QStringList extraArguments)
+    : m_arguments(std::move(extraArguments))
+{
+}
+
+LocalCloudProcess::~LocalCloudProcess()
+{
+    stop();
+}
+
+bool LocalCloudProcess::start(QString *error)
+{
+    m_process.setProgram(QStringLiteral(KELVO_LOCALCLOUD_PROGRAM));
+    m_process.setArguments(QStringList{QStringLiteral("--config"), QStringLiteral("local"), QStringLiteral("--port"), QStringLiteral("0")}
+                           + m_arguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray output;
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+        m_process.waitForReadyRead(100);
+        output += m_process.readAllStandardOutput();
+        const auto match = listening.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            m_port = quint16(match.captured(1).toUInt());
+            return true;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("kelvo-localcloud did not start: ") + QString::fromUtf8(output) + m_process.errorString();
+    stop();
+    return false;
+}
+
+void LocalCloudProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QUrl LocalCloudProcess::url(const QString &pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+}
+
+BuildSettings LocalCloudProcess::settings() const
+{
+    BuildSettings settings = BuildSettings::load(QStringLiteral("local"));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(m_port);
+    settings.firebase.authEmulatorHost = host;
+    settings.firebase.functionsEmulatorHost = host;
+    settings.google.authorizationUrl = url(QStringLiteral("/o/oauth2/v2/auth"));
+    settings.google.tokenUrl = url(QStringLiteral("/token"));
+    settings.portal.host = host;
+    settings.feedUrl = url(QStringLiteral("/appcast.xml"));
+    return settings;
+}
+
+QString LocalCloudProcess::providerIdToken(const QString &issuer) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url(QStringLiteral("/signin?desktop=true&port=1&issuer=") + issuer));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = network.get(request);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+        return {};
+    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+    delete reply;
+    return QUrlQuery(location).queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/config/build_settings.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+namespace kelvo::test {
+
+// kelvo-localcloud running as a child process on a free loopback port, for one test program.
+class LocalCloudProcess
+{
+public:
+    explicit LocalCloudProcess(QStringList extraArguments = {});
+    ~LocalCloudProcess();
+
+    // Starts the program and waits until it listens; false (with the reason) when it did not.
+    bool start(QString *error = nullptr);
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QUrl url(const QString &pathAndQuery) const;
+    // The local settings, every service pointed at this process.
+    BuildSettings settings() const;
+
+    // An identity-provider ID token for the test physician from the web portal stand-in
+    // (`issuer`: "apple", "google", "google-host", "other"); empty on failure.
+    QString providerIdToken(const QString &issuer = QStringLiteral("google")) const;
+
+private:
+    QStringList m_arguments;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace kelvo::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QHttpServerResponse>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+namespace kelvo::localcloud {
+
+QHttpServerResponse jsonReply(const QJsonObject &body, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok);
+QHttpServerResponse htmlReply(const QString &title, const QString &bodyHtml,
+                              QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok);
+QHttpServerResponse redirectReply(const QUrl &location);
+// A Google-style REST error: {"error": {"code", "message", "status"}}.
+QHttpServerResponse googleApiError(int httpStatus, const QString &message, const QString &status);
+
+// A random URL-safe text of `bytes` random bytes.
+QString randomToken(int bytes);
+
+} // namespace kelvo::localcloud

@@ -1,0 +1,27 @@
+#include "local_cloud.h"
+
+#include <QHostAddress>
+
+namespace kelvo::localcloud {
+
+LocalCloud::LocalCloud(LocalCloudConfig config)
+    : m_config(std::move(config))
+    , m_identity(m_config)
+    , m_google(m_config, m_identity)
+    , m_portal(m_identity)
+    , m_functions(m_config, m_identity)
+{
+    // The more specific routes first: the functions' /PROJECT/REGION/NAME matches any
+    // three-part path.
+    m_identity.registerRoutes(m_server);
+    m_google.registerRoutes(m_server);
+    m_portal.registerRoutes(m_server);
+    m_functions.registerRoutes(m_server);
+}
+
+quint16 LocalCloud::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+} // namespace kelvo::localcloud

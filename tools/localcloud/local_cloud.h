@@ -1,0 +1,32 @@
+#pragma once
+
+#include "callable_functions.h"
+#include "google_oauth_service.h"
+#include "identity_service.h"
+#include "local_cloud_config.h"
+#include "web_portal.h"
+
+#include <QHttpServer>
+
+namespace kelvo::localcloud {
+
+// The local cloud's HTTP side on 127.0.0.1: sign-in services, web portal and callable
+// functions on one port.
+class LocalCloud
+{
+public:
+    explicit LocalCloud(LocalCloudConfig config);
+
+    // Listens on 127.0.0.1 (port 0: a free one); the port, or 0 when it could not listen.
+    quint16 listen(quint16 port);
+
+private:
+    LocalCloudConfig m_config;
+    QHttpServer m_server;
+    IdentityService m_identity;
+    GoogleOAuthService m_google;
+    WebPortal m_portal;
+    CallableFunctions m_functions;
+};
+
+} // namespace kelvo::localcloud

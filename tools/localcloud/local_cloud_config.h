@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::localcloud {
+
+// The physician whom every sign-in of the local cloud signs in.
+struct TestPhysician
+{
+    QString subject = QStringLiteral("local-physician-1");
+    QString email = QStringLiteral("alex.morgan@kelvo.local");
+    QString givenName = QStringLiteral("Alex");
+    QString familyName = QStringLiteral("Morgan");
+    QString picture;
+
+    QString name() const { return givenName + QLatin1Char(' ') + familyName; }
+};
+
+struct LocalCloudConfig
+{
+    QString projectId;
+    QString apiKey;
+    QString googleClientId;
+    TestPhysician physician;
+    qint64 idTokenLifetimeSeconds = 3600;
+};
+
+} // namespace kelvo::localcloud

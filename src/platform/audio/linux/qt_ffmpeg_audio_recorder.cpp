@@ -21,6 +21,9 @@ namespace {
 
 // Capture buffers of 20 ms: the first sound arrives quickly and levels follow speech closely.
 constexpr qint64 kCaptureBufferMicroseconds = 20'000;
+// PulseAudio ends a stream silently when its source goes away (a headset unplugged): a device
+// that delivered nothing, not even silence, for this long counts as lost.
+constexpr qint64 kStallLimitMs = 3000;
 
 QString sourceErrorText(QAudio::Error error)
 {
@@ -182,6 +185,7 @@ void QtFfmpegAudioRecorder::openSource(const QAudioDevice &device, const QAudioF
     m_format = format;
     m_capturing = true;
     m_firstBuffer = true;
+    m_lastBufferAt = Clock::instance().now();
     m_amplitude = Amplitude{};
     connect(input, &QIODevice::readyRead, this, &QtFfmpegAudioRecorder::readCaptured);
     connect(source, &QAudioSource::stateChanged, this, &QtFfmpegAudioRecorder::onSourceStateChanged);
@@ -221,6 +225,7 @@ void QtFfmpegAudioRecorder::readCaptured()
 
 void QtFfmpegAudioRecorder::process(const QByteArray &pcm)
 {
+    m_lastBufferAt = Clock::instance().now();
     m_amplitude.current = peakLevelDbfs(pcm, m_format.sampleFormat());
     m_amplitude.max = std::max(m_amplitude.max, m_amplitude.current);
     if (std::exchange(m_firstBuffer, false))
@@ -244,14 +249,17 @@ void QtFfmpegAudioRecorder::onSourceStateChanged()
     if (!m_source || !m_capturing)
         return;
     const QAudio::Error error = m_source->error();
-    if (m_source->state() != QAudio::StoppedState || error == QAudio::NoError)
-        return;
-    // The device went away or failed: keep what was captured and say so.
+    if (m_source->state() == QAudio::StoppedState && error != QAudio::NoError)
+        captureLost(sourceErrorText(error));
+}
+
+void QtFfmpegAudioRecorder::captureLost(const QString &reason)
+{
+    // Keep what was captured and say so.
     closeSource();
-    const QString message = QStringLiteral("Recording stopped: ") + sourceErrorText(error);
     if (m_mode == Mode::File)
         requestFinish();
-    emit failed(message);
+    emit failed(QStringLiteral("Recording stopped: ") + reason);
     if (m_mode == Mode::Stream)
         endStream();
 }
@@ -339,6 +347,10 @@ void QtFfmpegAudioRecorder::pollAmplitude(quint64 generation)
     Clock::instance().singleShot(m_amplitudeInterval, this, [this, generation] {
         if (generation != m_pollGeneration || !m_capturing)
             return;
+        if (m_lastBufferAt.msecsTo(Clock::instance().now()) > kStallLimitMs) {
+            captureLost(QStringLiteral("the input device stopped delivering sound"));
+            return;
+        }
         emit amplitudeChanged(m_amplitude);
         pollAmplitude(generation);
     });

@@ -4,6 +4,7 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QDateTime>
 #include <QPointer>
 #include <QThread>
 
@@ -55,6 +56,7 @@ private:
     void readCaptured();
     void process(const QByteArray &pcm);
     void onSourceStateChanged();
+    void captureLost(const QString &reason);
     void onEncodeFailed(const QString &message);
     void onEncodeFinished(const QString &error);
     void endStream();
@@ -68,6 +70,7 @@ private:
     QAudioFormat m_format;
     bool m_capturing = false;
     bool m_firstBuffer = false;
+    QDateTime m_lastBufferAt;
     std::unique_ptr<PcmConverter> m_streamConverter;
     bool m_streamEnded = false;
 

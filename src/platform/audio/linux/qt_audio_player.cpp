@@ -7,7 +7,6 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
-#include <QCoro/QCoroSignal>
 
 namespace kelvo {
 
@@ -15,22 +14,35 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
     : AudioPlayer(parent)
 {
     qRegisterMetaType<kelvo::PlayerState>();
-    m_player.setAudioOutput(&m_output);
-    connect(&m_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-    connect(&m_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updateState);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::updateState);
-    connect(&m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &text) { emit failed(text); });
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::playerChanged);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::playerChanged);
-    connect(&m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::playerChanged);
+    resetPlayer();
 }
 
 QtAudioPlayer::~QtAudioPlayer()
 {
-    m_player.stop();
-    m_player.setSource(QUrl());
+    m_player->stop();
+}
+
+void QtAudioPlayer::resetPlayer()
+{
+    if (m_player) {
+        disconnect(m_player, nullptr, this, nullptr);
+        m_player->stop();
+        m_player->setAudioOutput(nullptr);
+        m_player->deleteLater();
+    }
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(&m_output);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updateState);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::updateState);
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) { emit failed(text); });
+    const auto changed = [this] { m_changes.notify(); };
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, changed);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, changed);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, changed);
+    updateState();
 }
 
 QCoro::Task<> QtAudioPlayer::setSourceFile(QString path)
@@ -42,8 +54,8 @@ QCoro::Task<> QtAudioPlayer::setSourceFile(QString path)
         throw AudioError(QStringLiteral("The audio file cannot be read: ") + path);
     if (file.size() == 0)
         throw AudioError(QStringLiteral("The audio file is empty: ") + path);
-    clearSource();
-    m_player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    resetPlayer();
+    m_player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     co_await waitUntilLoaded();
 }
 
@@ -54,100 +66,98 @@ QCoro::Task<> QtAudioPlayer::setSourceBytes(QByteArray bytes, QString type)
     QString suffix = type.startsWith(QLatin1Char('.')) ? type.mid(1) : type;
     if (suffix.contains(QLatin1Char('/')))
         suffix = QMimeDatabase().mimeTypeForName(suffix).preferredSuffix();
-    clearSource();
-    m_buffer = std::make_unique<QBuffer>();
-    m_buffer->setData(bytes);
-    m_buffer->open(QIODevice::ReadOnly);
+    resetPlayer();
+    auto *buffer = new QBuffer(m_player); // goes with the player it feeds
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
     // The name only tells the decoder what the bytes are.
-    m_player.setSourceDevice(m_buffer.get(), QUrl(QStringLiteral("memory.") + suffix));
+    m_player->setSourceDevice(buffer, QUrl(QStringLiteral("memory.") + suffix));
     co_await waitUntilLoaded();
-}
-
-void QtAudioPlayer::clearSource()
-{
-    m_player.stop();
-    m_player.setSource(QUrl());
-    m_buffer.reset();
 }
 
 QCoro::Task<> QtAudioPlayer::waitUntilLoaded()
 {
-    for (;;) {
-        throwOnError();
-        switch (m_player.mediaStatus()) {
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferingMedia:
-        case QMediaPlayer::BufferedMedia:
-        case QMediaPlayer::EndOfMedia:
-            co_return;
-        case QMediaPlayer::InvalidMedia:
-            throw AudioError(QStringLiteral("The audio cannot be played"));
-        case QMediaPlayer::NoMedia:
-        case QMediaPlayer::LoadingMedia:
-        case QMediaPlayer::StalledMedia:
-            break;
+    try {
+        for (;;) {
+            throwOnError();
+            switch (m_player->mediaStatus()) {
+            case QMediaPlayer::LoadedMedia:
+            case QMediaPlayer::BufferingMedia:
+            case QMediaPlayer::BufferedMedia:
+            case QMediaPlayer::EndOfMedia:
+                co_return;
+            case QMediaPlayer::InvalidMedia:
+                throw AudioError(QStringLiteral("The audio cannot be played"));
+            case QMediaPlayer::NoMedia:
+            case QMediaPlayer::LoadingMedia:
+            case QMediaPlayer::StalledMedia:
+                break;
+            }
+            co_await m_changes.next();
         }
-        co_await qCoro(this, &QtAudioPlayer::playerChanged);
+    } catch (const AudioError &) {
+        resetPlayer(); // a source that failed is not kept for a later resume
+        throw;
     }
 }
 
 void QtAudioPlayer::throwOnError() const
 {
-    if (m_player.error() != QMediaPlayer::NoError)
-        throw AudioError(QStringLiteral("The audio cannot be played: ") + m_player.errorString());
+    if (m_player->error() != QMediaPlayer::NoError)
+        throw AudioError(QStringLiteral("The audio cannot be played: ") + m_player->errorString());
 }
 
 QCoro::Task<> QtAudioPlayer::resume()
 {
-    if (m_player.source().isEmpty() && !m_player.sourceDevice())
+    if (m_player->source().isEmpty() && !m_player->sourceDevice())
         throw AudioError(QStringLiteral("No audio is loaded"));
-    m_player.play();
-    while (m_player.playbackState() != QMediaPlayer::PlayingState) {
+    m_player->play();
+    while (m_player->playbackState() != QMediaPlayer::PlayingState) {
         throwOnError();
-        if (m_player.mediaStatus() == QMediaPlayer::InvalidMedia)
+        if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia)
             throw AudioError(QStringLiteral("The audio cannot be played"));
-        co_await qCoro(this, &QtAudioPlayer::playerChanged);
+        co_await m_changes.next();
     }
 }
 
 QCoro::Task<> QtAudioPlayer::pause()
 {
-    m_player.pause();
+    m_player->pause();
     co_return;
 }
 
 QCoro::Task<> QtAudioPlayer::stop()
 {
-    m_player.stop();
+    m_player->stop();
     co_return;
 }
 
 QCoro::Task<> QtAudioPlayer::seek(std::chrono::milliseconds position)
 {
-    m_player.setPosition(qint64(position.count()));
+    m_player->setPosition(qint64(position.count()));
     co_return;
 }
 
 QCoro::Task<> QtAudioPlayer::dispose()
 {
-    clearSource();
+    resetPlayer();
     co_return;
 }
 
 std::chrono::milliseconds QtAudioPlayer::position() const
 {
-    return std::chrono::milliseconds(m_player.position());
+    return std::chrono::milliseconds(m_player->position());
 }
 
 std::chrono::milliseconds QtAudioPlayer::duration() const
 {
-    return std::chrono::milliseconds(m_player.duration());
+    return std::chrono::milliseconds(m_player->duration());
 }
 
 void QtAudioPlayer::updateState()
 {
     PlayerState state = PlayerState::Stopped;
-    switch (m_player.playbackState()) {
+    switch (m_player->playbackState()) {
     case QMediaPlayer::PlayingState:
         state = PlayerState::Playing;
         break;
@@ -155,7 +165,7 @@ void QtAudioPlayer::updateState()
         state = PlayerState::Paused;
         break;
     case QMediaPlayer::StoppedState:
-        state = m_player.mediaStatus() == QMediaPlayer::EndOfMedia ? PlayerState::Completed : PlayerState::Stopped;
+        state = m_player->mediaStatus() == QMediaPlayer::EndOfMedia ? PlayerState::Completed : PlayerState::Stopped;
         break;
     }
     if (state == m_state)

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "platform/audio/audio_player.h"
+#include "platform/audio/linux/change_waiters.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
-
-#include <memory>
-
-class QBuffer;
 
 namespace kelvo {
 
@@ -32,20 +29,18 @@ public:
     std::chrono::milliseconds position() const override;
     std::chrono::milliseconds duration() const override;
 
-Q_SIGNALS:
-    // Internal: the media player's status, state or error changed.
-    void playerChanged();
-
 private:
-    void clearSource();
+    // A new media player for each source: one that failed keeps reporting its old error.
+    void resetPlayer();
     QCoro::Task<> waitUntilLoaded();
     void throwOnError() const;
     void updateState();
 
-    QMediaPlayer m_player;
     QAudioOutput m_output;
-    std::unique_ptr<QBuffer> m_buffer;
+    QMediaPlayer *m_player = nullptr;
     PlayerState m_state = PlayerState::Stopped;
+    // Waiting for the media player's status, state or error to change.
+    ChangeWaiters m_changes{this};
 };
 
 } // namespace kelvo

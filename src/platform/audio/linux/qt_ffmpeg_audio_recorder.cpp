@@ -11,8 +11,6 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
-#include <QCoro/QCoroSignal>
-
 #include <algorithm>
 
 namespace kelvo {
@@ -276,7 +274,7 @@ void QtFfmpegAudioRecorder::onEncodeFinished(const QString &error)
 {
     m_finish = Finish::Done;
     m_finishError = error;
-    emit fileFinished();
+    m_finishWaiters.notify();
 }
 
 void QtFfmpegAudioRecorder::endStream()
@@ -314,8 +312,8 @@ QCoro::Task<std::optional<QString>> QtFfmpegAudioRecorder::stop()
     }
 
     requestFinish();
-    if (m_finish == Finish::Pending)
-        co_await qCoro(this, &QtFfmpegAudioRecorder::fileFinished);
+    while (m_finish == Finish::Pending)
+        co_await m_finishWaiters.next();
     if (m_mode == Mode::Idle) // another stop took the result meanwhile
         co_return std::nullopt;
     m_mode = Mode::Idle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audio_recorder.h"
+#include "platform/audio/linux/change_waiters.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -40,10 +41,6 @@ public:
     void setAmplitudeInterval(std::chrono::milliseconds interval) override;
     QCoro::Task<> dispose() override;
 
-Q_SIGNALS:
-    // Internal: the encode thread finished the file recording.
-    void fileFinished();
-
 private:
     enum class Mode { Idle, File, Stream };
     enum class Finish { NotRequested, Pending, Done };
@@ -77,6 +74,7 @@ private:
     QString m_path;
     Finish m_finish = Finish::NotRequested;
     QString m_finishError;
+    ChangeWaiters m_finishWaiters{this};
     QThread m_encodeThread;
     std::unique_ptr<FileEncodeWorker> m_worker;
 

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 #include <cerrno>
@@ -78,7 +79,12 @@ void AacFileWriter::openEncoder(const RecordConfig &config)
     av_channel_layout_default(&m_codec->ch_layout, config.numChannels);
     // The MP4 container carries the decoder configuration once, in its header.
     m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(m_codec, encoder, nullptr), "open the AAC encoder");
+    // The fast coder takes a fraction of the default's CPU time; speech loses nothing audible.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "aac_coder", "fast", 0);
+    const int opened = avcodec_open2(m_codec, encoder, &options);
+    av_dict_free(&options);
+    check(opened, "open the AAC encoder");
 
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();

@@ -17,8 +17,11 @@ namespace kelvo {
 
 namespace {
 
-// Capture buffers of 20 ms: the first sound arrives quickly and levels follow speech closely.
-constexpr qint64 kCaptureBufferMicroseconds = 20'000;
+// Capture buffers of 40 ms: the first sound arrives well within 100 ms of the start, levels
+// follow speech closely, and the process wakes only 25 times a second.
+constexpr qint64 kCaptureBufferMicroseconds = 40'000;
+// Captured sound goes to the encode thread in batches of this length: fewer thread wake-ups.
+constexpr qint64 kHandOverMicroseconds = 200'000;
 // PulseAudio ends a stream silently when its source goes away (a headset unplugged): a device
 // that delivered nothing, not even silence, for this long counts as lost.
 constexpr qint64 kStallLimitMs = 3000;
@@ -55,6 +58,7 @@ QtFfmpegAudioRecorder::~QtFfmpegAudioRecorder()
         // Keep what was recorded: the encode thread works off what is queued and completes a
         // file still open before it ends.
         const bool finish = m_mode == Mode::File && m_finish == Finish::NotRequested;
+        handOverPending();
         QMetaObject::invokeMethod(
             m_worker.get(), [worker = m_worker.get(), finish] {
                 if (finish)
@@ -230,7 +234,9 @@ void QtFfmpegAudioRecorder::process(const QByteArray &pcm)
         emit captureStarted();
 
     if (m_mode == Mode::File && m_finish == Finish::NotRequested && m_worker) {
-        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), pcm] { worker->encode(pcm); });
+        m_pendingPcm.append(pcm);
+        if (m_pendingPcm.size() >= m_format.bytesForDuration(kHandOverMicroseconds))
+            handOverPending();
     } else if (m_mode == Mode::Stream && !m_streamEnded) {
         QByteArray chunk = pcm;
         if (m_streamConverter) {
@@ -296,8 +302,18 @@ void QtFfmpegAudioRecorder::requestFinish()
 {
     if (m_finish != Finish::NotRequested)
         return;
+    handOverPending();
     m_finish = Finish::Pending;
     QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get()] { worker->finish(); });
+}
+
+void QtFfmpegAudioRecorder::handOverPending()
+{
+    if (m_pendingPcm.isEmpty() || !m_worker)
+        return;
+    QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), pcm = std::exchange(m_pendingPcm, {})] {
+        worker->encode(pcm);
+    });
 }
 
 QCoro::Task<std::optional<QString>> QtFfmpegAudioRecorder::stop()

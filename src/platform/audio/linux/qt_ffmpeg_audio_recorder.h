@@ -58,6 +58,7 @@ private:
     void onEncodeFinished(const QString &error);
     void endStream();
     void requestFinish();
+    void handOverPending();
     void ensureEncodeThread();
     void pollAmplitude(quint64 generation);
 
@@ -72,6 +73,7 @@ private:
     bool m_streamEnded = false;
 
     QString m_path;
+    QByteArray m_pendingPcm; // captured, not yet handed to the encode thread
     Finish m_finish = Finish::NotRequested;
     QString m_finishError;
     ChangeWaiters m_finishWaiters{this};

@@ -17,11 +17,11 @@ namespace kelvo {
 
 namespace {
 
-// Capture buffers of 40 ms: the first sound arrives well within 100 ms of the start, levels
-// follow speech closely, and the process wakes only 25 times a second.
-constexpr qint64 kCaptureBufferMicroseconds = 40'000;
+// Capture buffers of 50 ms: the first sound arrives within 100 ms of the start, levels follow
+// speech closely, and the process wakes only 20 times a second.
+constexpr qint64 kCaptureBufferMicroseconds = 50'000;
 // Captured sound goes to the encode thread in batches of this length: fewer thread wake-ups.
-constexpr qint64 kHandOverMicroseconds = 200'000;
+constexpr qint64 kHandOverMicroseconds = 500'000;
 // PulseAudio ends a stream silently when its source goes away (a headset unplugged): a device
 // that delivered nothing, not even silence, for this long counts as lost.
 constexpr qint64 kStallLimitMs = 3000;

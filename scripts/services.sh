@@ -35,8 +35,10 @@ start_pulseaudio() {
   done
   pactl set-default-sink nullsink
   pactl set-default-source nullmic
-  # An idle null sink delivers a new capture stream's first bytes late: keep one reader on it.
-  parec -d nullmic >/dev/null 2>&1 &
+  # Without a low-latency reader the null sink renders in blocks of up to 2 s, so a new capture
+  # stream's first bytes come that late: keep one reader asking for 10 ms on it.
+  parec -d nullmic --latency-msec=10 >/dev/null 2>&1 &
   echo $! >"$dir/parec.pid"
-  sleep 2
+  # The reader's latency takes effect once the sink's current block ends.
+  sleep 2.5
 }

@@ -1,0 +1,43 @@
+#include "platform/screen/linux/qt_screen_capture.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace kelvo {
+
+QtScreenCapture::QtScreenCapture(std::function<QScreen *()> screen)
+    : m_screen(std::move(screen))
+{
+    if (!m_screen)
+        m_screen = [] { return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                   ? QGuiApplication::primaryScreen()
+                                   : nullptr; };
+}
+
+QCoro::Task<std::optional<QByteArray>> QtScreenCapture::captureScreen()
+{
+    QScreen *screen = m_screen();
+    if (!screen)
+        co_return std::nullopt;
+    const QImage image = screen->grabWindow(0).toImage();
+    if (image.isNull())
+        co_return std::nullopt;
+    // PNG compression of a whole screen takes tens of milliseconds: keep it off the UI thread.
+    const QByteArray png = co_await QtConcurrent::run([image] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return image.save(&buffer, "PNG") ? bytes : QByteArray();
+    });
+    if (png.isEmpty())
+        co_return std::nullopt;
+    co_return png;
+}
+
+} // namespace kelvo

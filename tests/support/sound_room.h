@@ -3,10 +3,12 @@
 // The "room" of the audio tests: sound played into PulseAudio's null sink, which the remapped
 // source (the default input) hears. scripts/test starts that sound server.
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace kelvo::test {
 
@@ -43,6 +45,21 @@ inline QString noiseWav(const QDir &dir, double seconds, const QString &name = Q
 inline void playIntoRoom(QProcess &player, const QString &wavPath)
 {
     player.start(QStringLiteral("paplay"), {wavPath});
+}
+
+// Plays a file into the room and waits, with the event loop running (recorders keep
+// capturing), until it has been played; false when playing failed.
+inline bool playIntoRoomAndWait(const QString &wavPath, int timeoutMs = 20000)
+{
+    QProcess player;
+    QEventLoop loop;
+    QObject::connect(&player, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    playIntoRoom(player, wavPath);
+    loop.exec();
+    return player.state() == QProcess::NotRunning && player.exitStatus() == QProcess::NormalExit &&
+           player.exitCode() == 0;
 }
 
 // Whether the sound server of the audio tests is reachable.

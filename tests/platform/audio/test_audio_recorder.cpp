@@ -83,14 +83,7 @@ private:
     QTemporaryDir m_dir;
     QString m_speech;
 
-    void playAndWait(const QString &wav)
-    {
-        QProcess player;
-        test::playIntoRoom(player, wav);
-        QVERIFY(player.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(player.state() == QProcess::NotRunning, 20000);
-        QCOMPARE(player.exitCode(), 0);
-    }
+    void playAndWait(const QString &wav) { QVERIFY(test::playIntoRoomAndWait(wav)); }
 
 private slots:
     void initTestCase()

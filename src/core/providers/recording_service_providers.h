@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/services/audio_record_service.h"
+#include "core/services/mobile_audio_record_service.h"
+#include "platform/audio/amplitude.h"
+#include "platform/audio/audio_recorder.h"
+#include "platform/audio/input_device.h"
+#include "platform/state/state.h"
+
+#include <QList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kelvo {
+
+// Makes the platform recorder each recorder service owns (the Linux recorder unless a test
+// supplies another).
+using AudioRecorderFactory = std::function<std::unique_ptr<AudioRecorder>()>;
+
+std::unique_ptr<AudioRecorder> createPlatformAudioRecorder();
+
+inline const auto audioRecorderFactoryProvider =
+    Provider<AudioRecorderFactory>::keepAlive([](Ref &) -> AudioRecorderFactory { return createPlatformAudioRecorder; });
+
+MobileAudioRecordService *buildMobileAudioRecordService(Ref &ref);
+
+// The task recorder of the AI pipeline, made with a recorder of its own at the first read.
+// The holder owns the service (work under way keeps it until that work ends).
+inline const auto mobileAudioRecordServiceProvider =
+    Provider<MobileAudioRecordService *>::keepAlive(buildMobileAudioRecordService);
+
+AudioRecordService *buildAudioRecordService(Ref &ref);
+
+// The microphone test of the settings; its recorder is disposed when the holder is. The
+// "hears sound" flag stays observed for as long as the service lives.
+inline const auto audioRecorderProvider = Provider<AudioRecordService *>::keepAlive(buildAudioRecordService);
+
+QCoro::Task<QList<InputDevice>> listMicrophones(AudioRecordService *service);
+
+// The input devices of the microphone-test recorder.
+inline const auto microphonesProvider = FutureProvider<QList<InputDevice>>::autoDispose(
+    [](Ref &ref) { return listMicrophones(ref.watch(audioRecorderProvider)); });
+
+// How often the recording indicator reads the task recorder's level.
+inline constexpr std::chrono::milliseconds kAmplitudeInterval{100};
+
+// The task recorder's level readings while it records.
+inline const auto recorderAmplitudeProvider = StreamProvider<Amplitude>::autoDispose(
+    [](Ref &ref) { return ref.watch(mobileAudioRecordServiceProvider)->onAmplitudeChanged(kAmplitudeInterval); });
+
+} // namespace kelvo

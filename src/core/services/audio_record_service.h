@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/async/clock.h"
+#include "platform/async/one_shot_event.h"
+#include "platform/audio/audio_recorder.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class Ref;
+
+// The microphone test of the settings: records 16-bit PCM (16 kHz, mono) into memory, keeps
+// only the stretches with sound and returns them as a WAV byte string.
+//
+// Each PCM chunk is gated on the recorder's level when it arrived: a chunk at or above the
+// silence threshold (read once per test) is kept, and so is the silence that follows sound for
+// up to the silence window (2 s); longer silence is dropped until the level reaches the
+// threshold again. Chunks are kept in the order in which they arrived, whatever order their
+// level readings complete in. The "hears sound" flag is recorderDetectingProvider.
+class AudioRecordService final : public std::enable_shared_from_this<AudioRecordService>
+{
+public:
+    static constexpr std::chrono::milliseconds silenceWindow{2000};
+    static constexpr int sampleRate = 16000;
+
+    // `ref` is the holder's value in the root scope; the service keeps only a weak link to it.
+    AudioRecordService(Ref &ref, std::unique_ptr<AudioRecorder> recorder);
+    ~AudioRecordService();
+    AudioRecordService(const AudioRecordService &) = delete;
+    AudioRecordService &operator=(const AudioRecordService &) = delete;
+
+    // Starts a test from `device` (none: the system's default input). Without microphone
+    // permission it returns at once and records nothing. A recorder that cannot start throws.
+    QCoro::Task<> start(std::optional<InputDevice> device);
+
+    // Ends the test: the WAV byte string of what was kept, or none when nothing was kept.
+    // Everything captured up to the stop is handled first. Never throws.
+    QCoro::Task<std::optional<QByteArray>> stop();
+
+    // The input devices the recorder sees, in its order.
+    QCoro::Task<QList<InputDevice>> getMicrophones();
+
+    // Ends any test and releases the recorder.
+    QCoro::Task<> dispose();
+
+    // PCM bytes kept by the current (or last) test.
+    qint64 capturedByteCount() const { return m_capturedBytes; }
+
+private:
+    struct PendingChunk
+    {
+        QByteArray bytes;
+        double level = 0;
+        bool ready = false;
+    };
+
+    // The 44-byte header of a WAV file of 16-bit mono PCM at sampleRate with `dataSize` bytes.
+    static QByteArray createWavHeader(qint64 dataSize);
+
+    void onChunk(const QByteArray &chunk);
+    QCoro::Task<> readLevel(std::shared_ptr<PendingChunk> chunk, quint64 generation);
+    void handOverReadyChunks();
+    void gate(const QByteArray &chunk, double level);
+    QCoro::Task<> waitUntilHandled();
+    void disconnectStream();
+    bool detecting() const;
+    void setDetecting(bool detecting);
+
+    std::weak_ptr<Ref> m_ref;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::vector<QMetaObject::Connection> m_stream; // the chunk subscription of the current test
+    quint64 m_generation = 0;                      // tells readings of an earlier test apart
+    std::deque<std::shared_ptr<PendingChunk>> m_pending;
+    std::shared_ptr<OneShotEvent> m_handled; // fired when m_pending becomes empty
+
+    ClockTimer m_silenceTimer;
+    bool m_silenceTimerHeld = false;
+    std::optional<QByteArray> m_buffer;
+    qint64 m_capturedBytes = 0;
+    double m_threshold = 0;
+    qint64 m_chunkCount = 0;
+};
+
+} // namespace kelvo

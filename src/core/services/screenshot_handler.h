@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/screen/screen_capture.h"
+
+#include <QByteArray>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+// The screen capture that start-up supplies: the screen's image bytes, or none when no capture
+// was possible. An empty function means there is no capture.
+using ScreenshotHandler = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+
+// A handler that captures with `capture` (PNG of the whole screen).
+ScreenshotHandler screenshotHandlerFor(std::shared_ptr<ScreenCapture> capture);
+
+} // namespace kelvo

@@ -24,6 +24,11 @@ function(kelvo_add_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if("integration" IN_LIST T_LABELS)
+    # Each integration program runs its own Firestore emulator (a JVM): count it as two
+    # processors so that `ctest -j` does not start more of them than the machine can carry.
+    set_tests_properties(${T_NAME} PROPERTIES PROCESSORS 2)
+  endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

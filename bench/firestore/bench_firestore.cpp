@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     const int warmup = parser.value(QStringLiteral("warmup")).toInt();
 
     kelvo::test::FirestoreEmulator emulator;
+    emulator.setJvmOptions({});
     if (!emulator.start(QString())) {
         std::fprintf(stderr, "bench_firestore: %s\n", qPrintable(emulator.errorString()));
         return 1;

@@ -74,7 +74,8 @@ bool FirestoreEmulator::start(const QString &rulesFile, int port, int timeoutMs)
     m_logFile = QDir::temp().filePath(QStringLiteral("kelvo-firestore-emulator-%1.log").arg(m_port));
     m_process->setStandardOutputFile(m_logFile);
     m_process->setStandardErrorFile(m_logFile, QIODevice::Append);
-    QStringList arguments{QStringLiteral("-cp"), jarPath(),
+    QStringList arguments = m_jvmOptions;
+    arguments << QStringList{QStringLiteral("-cp"), jarPath(),
                           QStringLiteral("com.google.cloud.datastore.emulator.firestore.CloudFirestore"),
                           QStringLiteral("start"), QStringLiteral("--host=127.0.0.1"),
                           QStringLiteral("--port=%1").arg(m_port)};
@@ -127,7 +128,7 @@ bool FirestoreEmulator::clear(const QString &projectId)
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/emulator/v1/projects/%2/databases/(default)/documents")
                        .arg(m_port)
                        .arg(projectId));
-    return request("DELETE", url, 10000) == 200;
+    return request("DELETE", url, 30000) == 200;
 }
 
 } // namespace kelvo::test

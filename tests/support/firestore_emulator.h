@@ -29,6 +29,10 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
+
+    // Java options of the next start. Tests keep the default (a quick start that leaves the
+    // other test programs room); a benchmark clears them to measure the emulator at full speed.
+    void setJvmOptions(QStringList options) { m_jvmOptions = std::move(options); }
     QString errorString() const { return m_error; }
 
     // Deletes every document of the project's default database.
@@ -39,6 +43,7 @@ private:
     int m_port = 0;
     QString m_error;
     QString m_logFile;
+    QStringList m_jvmOptions{QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC")};
 };
 
 } // namespace kelvo::test

@@ -8,6 +8,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpServer>
+
+#include <csignal>
+#include <sys/prctl.h>
 #include <QThread>
 #include <QTimer>
 
@@ -81,6 +84,8 @@ bool FirestoreEmulator::start(const QString &rulesFile, int port, int timeoutMs)
                           QStringLiteral("--port=%1").arg(m_port)};
     if (!rulesFile.isEmpty())
         arguments << QStringLiteral("--rules=%1").arg(rulesFile);
+    // Should the test program die without stopping it, the emulator goes with it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(QStringLiteral("java"), arguments);
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("java did not start: %1").arg(m_process->errorString());

@@ -144,6 +144,12 @@ Stream<UserModel> FirebaseStorageRepository::listenToUser(const QString &uid) co
 
 QCoro::Task<UserModel> FirebaseStorageRepository::getUser(QString uid) const
 {
+    const std::optional<UserModel> user = co_await readUser(uid);
+    co_return user.value_or(UserModel::empty());
+}
+
+QCoro::Task<std::optional<UserModel>> FirebaseStorageRepository::readUser(QString uid) const
+{
     const auto self = shared_from_this();
     try {
         if (!isDocumentId(uid))
@@ -154,7 +160,7 @@ QCoro::Task<UserModel> FirebaseStorageRepository::getUser(QString uid) const
     } catch (...) {
         consoleLog(QStringLiteral("getUser error: ") + currentError());
     }
-    co_return UserModel::empty();
+    co_return std::nullopt;
 }
 
 QCoro::Task<> FirebaseStorageRepository::saveUser(UserModel user) const

@@ -50,6 +50,9 @@ public:
     Stream<UserModel> listenToUser(const QString &uid) const;
     // users/{uid} once; UserModel::empty() for a missing or unreadable document or any failure.
     QCoro::Task<UserModel> getUser(QString uid) const;
+    // The same read, telling a failure apart: UserModel::empty() for a missing document, none
+    // when the read failed (network, permission) or the document cannot be read.
+    QCoro::Task<std::optional<UserModel>> readUser(QString uid) const;
     // Merges the sign-in fields (email, names, debugMode, onBoardingCompleted, photoURL, a server
     // updatedAt) into users/{uid}; nothing else is touched.
     QCoro::Task<> saveUser(UserModel user) const;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/models/user_model.h"
+#include "platform/async/stream.h"
+#include "platform/state/state.h"
+
+namespace kelvo {
+
+// The signed-in physician's live profile: while the latest auth state is a user, the storage
+// repository's listenToUser for that uid; otherwise (signed out, or no auth state yet) the
+// single value UserModel::empty(). Recomputed at every change of authStateProvider; disposed
+// when no longer observed.
+Stream<UserModel> userStream(Ref &ref);
+
+inline const auto userStreamProvider = StreamProvider<UserModel>::autoDispose(userStream);
+
+} // namespace kelvo

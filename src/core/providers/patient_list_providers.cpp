@@ -1,0 +1,58 @@
+// GCC 12 reports the std::optional<std::shared_ptr<...>> inside the state holders as maybe
+// uninitialized once inlined here (a known false positive of that compiler).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "core/providers/patient_list_providers.h"
+
+#include <QDateTime>
+#include <QTime>
+
+namespace kelvo {
+
+LocalDateTime localDayOf(const LocalDateTime &instant)
+{
+    const QDate date = instant.toQDateTime().toLocalTime().date();
+    // A day whose midnight is skipped by a clock change starts at the first valid moment.
+    return LocalDateTime::fromQDateTime(date.startOfDay());
+}
+
+PatientsByDay groupPatientsByDay(const QList<Patient> &patients, const QString &query, bool showCompleted)
+{
+    const QString needle = query.toLower();
+    PatientsByDay days;
+    std::optional<LocalDateTime> today;
+    for (const Patient &patient : patients) {
+        if (patient.completed() != showCompleted || !patient.name().toLower().contains(needle))
+            continue;
+        LocalDateTime day;
+        if (patient.updatedAt()) {
+            day = localDayOf(*patient.updatedAt());
+        } else {
+            if (!today)
+                today = localDayOf(LocalDateTime::now());
+            day = *today;
+        }
+        auto found = std::find_if(days.begin(), days.end(), [&](const PatientDay &entry) { return entry.day == day; });
+        if (found == days.end())
+            days.append(PatientDay{day, {patient}});
+        else
+            found->patients.append(patient);
+    }
+    return days;
+}
+
+QList<Patient> compactPatientList(const QList<Patient> &patients, bool showCompleted)
+{
+    if (showCompleted)
+        return patients;
+    QList<Patient> open;
+    for (const Patient &patient : patients) {
+        if (!patient.completed())
+            open.append(patient);
+    }
+    return open;
+}
+
+} // namespace kelvo

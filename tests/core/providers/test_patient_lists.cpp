@@ -1,0 +1,266 @@
+// GCC 12 reports the std::optional<std::shared_ptr<...>> inside the state holders as maybe
+// uninitialized once inlined here (a known false positive of that compiler).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The patient list holders: search and day grouping, the compact list, the selected patient.
+
+#include "core/providers/patient_list_providers.h"
+#include "core/providers/selected_patient_providers.h"
+#include "platform/async/manual_clock.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace kelvo;
+
+namespace {
+
+// "id|Last|First|completed|yyyy-MM-dd HH:mm" in local time (an empty time for no updatedAt),
+// with "|placeholder" for a placeholder patient.
+Patient patientFrom(const QString &row)
+{
+    const QStringList part = row.split(QLatin1Char('|'));
+    PatientFields fields{.id = part[0], .firstName = part[2], .lastName = part[1], .completed = part[3] == "true",
+                        .isUnidentified = part.size() > 5 && part[5] == "placeholder"};
+    if (!part[4].isEmpty()) {
+        const QDateTime local = QDateTime::fromString(part[4], QStringLiteral("yyyy-MM-dd HH:mm"));
+        Q_ASSERT(local.isValid());
+        fields.updatedAt = LocalDateTime::fromQDateTime(local);
+    }
+    return Patient(fields);
+}
+
+QList<Patient> patientsFrom(const QStringList &rows)
+{
+    QList<Patient> patients;
+    for (const QString &row : rows)
+        patients.append(patientFrom(row));
+    return patients;
+}
+
+// "yyyy-MM-dd: id,id" per day, in the map's order; also checks that each key is local midnight.
+QStringList describe(const PatientsByDay &days)
+{
+    QStringList lines;
+    for (const PatientDay &day : days) {
+        const QDateTime local = day.day.toQDateTime();
+        QStringList ids;
+        for (const Patient &patient : day.patients)
+            ids.append(patient.id());
+        lines.append(local.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(": ") + ids.join(QLatin1Char(',')));
+        if (local.time() != QTime(0, 0))
+            lines.append(QStringLiteral("not at midnight: ") + local.toString(Qt::ISODate));
+    }
+    return lines;
+}
+
+QStringList ids(const QList<Patient> &patients)
+{
+    QStringList result;
+    for (const Patient &patient : patients)
+        result.append(patient.id());
+    return result;
+}
+
+const QStringList ward = {
+    "a|Smith|John|false|2025-01-06 08:30",
+    "b|doe|jane|false|2025-01-06 00:01",
+    "c|Brown|Anna|true|2025-01-05 23:59",
+    "d|Mcdonald|Joan|false|2025-01-05 12:00",
+    "e|Lee|Sam|true|2025-01-04 09:00",
+};
+
+} // namespace
+
+class TestPatientLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A zone whose local day differs from the UTC day for part of it.
+        qputenv("TZ", "America/Toronto");
+        tzset();
+    }
+
+    void grouping_data();
+    void grouping();
+    void compactList_data();
+    void compactList();
+    void holdersFollowTheListAndTheFilters();
+    void emptyWhileLoadingOrFailed();
+    void searchStateStartsAgainWhenUnobserved();
+    void selectedPatientInNestedScope();
+    void patientZeroNeverReadsTheCloud();
+};
+
+void TestPatientLists::grouping_data()
+{
+    QTest::addColumn<QStringList>("patients");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("showCompleted");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("open patients by day, newest first") << ward << "" << false
+                                                        << QStringList{"2025-01-06: a,b", "2025-01-05: d"};
+    QTest::newRow("completed patients only") << ward << "" << true
+                                             << QStringList{"2025-01-05: c", "2025-01-04: e"};
+    QTest::newRow("capitals match small letters") << ward << "DOE" << false << QStringList{"2025-01-06: b"};
+    QTest::newRow("match inside the first name") << ward << "oan" << false << QStringList{"2025-01-05: d"};
+    QTest::newRow("match across the comma") << ward << "h, j" << false << QStringList{"2025-01-06: a"};
+    QTest::newRow("a completed patient never shows among open ones") << ward << "brown" << false << QStringList{};
+    QTest::newRow("23:59 and 00:01 of the next day are two days")
+        << QStringList{"x|X|X|false|2025-03-02 00:01", "y|Y|Y|false|2025-03-01 23:59"} << "" << false
+        << QStringList{"2025-03-02: x", "2025-03-01: y"};
+    QTest::newRow("no updatedAt counts as today (the clock's local day)")
+        << QStringList{"n|New|Nora|false|", "a|Smith|John|false|2025-01-06 08:30", "o|Old|Otto|false|2024-12-31 10:00"}
+        << "" << false << QStringList{"2025-01-06: n,a", "2024-12-31: o"};
+    QTest::newRow("a day met again later joins its first key")
+        << QStringList{"p|P|P|false|2025-01-06 10:00", "q|Q|Q|false|2025-01-05 10:00", "r|R|R|false|"} << ""
+        << false << QStringList{"2025-01-06: p,r", "2025-01-05: q"};
+    QTest::newRow("a placeholder is named Unidentified patient")
+        << QStringList{"u|Doe|Jane|false|2025-01-06 10:00|placeholder", "v|Unidentified|Vic|false|2025-01-05 10:00"}
+        << "unidentified p" << false << QStringList{"2025-01-06: u"};
+}
+
+void TestPatientLists::grouping()
+{
+    QFETCH(QStringList, patients);
+    QFETCH(QString, query);
+    QFETCH(bool, showCompleted);
+    QFETCH(QStringList, expected);
+
+    // Late in the local evening of 6 January, already 7 January in UTC.
+    ManualClock clock(QDateTime(QDate(2025, 1, 6), QTime(22, 30)));
+    ScopedClock installed(clock);
+    QCOMPARE(describe(groupPatientsByDay(patientsFrom(patients), query, showCompleted)), expected);
+}
+
+void TestPatientLists::compactList_data()
+{
+    QTest::addColumn<bool>("viewCompleted");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("open patients only") << false << QStringList{"a", "b", "d"};
+    QTest::newRow("the whole list, unchanged") << true << QStringList{"a", "b", "c", "d", "e"};
+}
+
+void TestPatientLists::compactList()
+{
+    QFETCH(bool, viewCompleted);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ids(compactPatientList(patientsFrom(ward), viewCompleted)), expected);
+}
+
+// The holders recompute from the live list and the switches; the compact list ignores the search.
+void TestPatientLists::holdersFollowTheListAndTheFilters()
+{
+    ManualClock clock(QDateTime(QDate(2025, 1, 6), QTime(12, 0)));
+    ScopedClock installed(clock);
+    StreamController<QList<Patient>> cloud;
+    Scope root({fbPatientListProvider.overrideWith([&cloud](Ref &) { return cloud.stream(); })});
+
+    QStringList grouped;
+    QStringList compact;
+    Subscription columnWatch = root.listen(
+        filteredPatientListMapProvider, [&](const PatientsByDay &days) { grouped = describe(days); }, true);
+    Subscription panelWatch = root.listen(
+        filteredPatientListViewProvider, [&](const QList<Patient> &list) { compact = ids(list); }, true);
+
+    cloud.add(patientsFrom(ward));
+    QCOMPARE(grouped, (QStringList{"2025-01-06: a,b", "2025-01-05: d"}));
+    QCOMPARE(compact, (QStringList{"a", "b", "d"}));
+
+    root.notifier(searchQueryProvider).setState(QStringLiteral("SMITH"));
+    QCOMPARE(grouped, (QStringList{"2025-01-06: a"}));
+    QCOMPARE(compact, (QStringList{"a", "b", "d"}));
+
+    root.notifier(searchQueryProvider).setState(QString());
+    root.notifier(searchCompletedProvider).setState(true);
+    QCOMPARE(grouped, (QStringList{"2025-01-05: c", "2025-01-04: e"}));
+
+    root.notifier(viewCompletedProvider).setState(true);
+    QCOMPARE(compact, (QStringList{"a", "b", "c", "d", "e"}));
+
+    cloud.add(patientsFrom({"c|Brown|Anna|true|2025-01-06 11:00"}));
+    QCOMPARE(grouped, (QStringList{"2025-01-06: c"}));
+    QCOMPARE(compact, (QStringList{"c"}));
+}
+
+void TestPatientLists::emptyWhileLoadingOrFailed()
+{
+    StreamController<QList<Patient>> cloud;
+    Scope root({fbPatientListProvider.overrideWith([&cloud](Ref &) { return cloud.stream(); })});
+    Subscription columnWatch = root.listen(filteredPatientListMapProvider, [](const PatientsByDay &) {});
+    Subscription panelWatch = root.listen(filteredPatientListViewProvider, [](const QList<Patient> &) {});
+
+    QVERIFY(root.read(fbPatientListProvider).isLoading());
+    QVERIFY(root.read(filteredPatientListMapProvider).isEmpty());
+    QVERIFY(root.read(filteredPatientListViewProvider).isEmpty());
+
+    cloud.add(patientsFrom(ward));
+    QCOMPARE(root.read(filteredPatientListViewProvider).size(), 3);
+
+    cloud.addError(AsyncError::fromMessage(QStringLiteral("permission denied")));
+    QVERIFY(root.read(fbPatientListProvider).hasError());
+    QVERIFY(root.read(filteredPatientListMapProvider).isEmpty());
+    QVERIFY(root.read(filteredPatientListViewProvider).isEmpty());
+}
+
+// The search text and the column's switch are dropped with their last observer; the compact
+// panel's switch stays for the life of the scope.
+void TestPatientLists::searchStateStartsAgainWhenUnobserved()
+{
+    Scope root({fbPatientListProvider.overrideWith([](Ref &) { return Stream<QList<Patient>>(); })});
+    {
+        Subscription watch = root.listen(filteredPatientListMapProvider, [](const PatientsByDay &) {});
+        root.notifier(searchQueryProvider).setState(QStringLiteral("doe"));
+        root.notifier(searchCompletedProvider).setState(true);
+        root.notifier(viewCompletedProvider).setState(true);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!root.contains(searchQueryProvider));
+    QCOMPARE(root.read(searchQueryProvider), QString());
+    QCOMPARE(root.read(searchCompletedProvider), false);
+    QCOMPARE(root.read(viewCompletedProvider), true);
+}
+
+void TestPatientLists::selectedPatientInNestedScope()
+{
+    const auto pageTitle = Provider<QString>::autoDispose(
+        [](Ref &ref) { return QStringLiteral("patient ") + ref.watch(selectedPatientIdProvider); });
+
+    Scope root;
+    QCOMPARE(root.read(selectedPatientIdProvider), QStringLiteral("0"));
+    {
+        Scope page(root, {selectedPatientIdProvider.overrideWithValue(QStringLiteral("p42")), pageTitle.scoped()});
+        QCOMPARE(page.read(selectedPatientIdProvider), QStringLiteral("p42"));
+        QCOMPARE(page.read(pageTitle), QStringLiteral("patient p42"));
+        Scope inner(page, {});
+        QCOMPARE(inner.read(selectedPatientIdProvider), QStringLiteral("p42"));
+
+        page.updateOverrides({selectedPatientIdProvider.overrideWithValue(QStringLiteral("p7")), pageTitle.scoped()});
+        QCOMPARE(page.read(pageTitle), QStringLiteral("patient p7"));
+    }
+    QCOMPARE(root.read(selectedPatientIdProvider), QStringLiteral("0"));
+    QCOMPARE(root.read(pageTitle), QStringLiteral("patient 0"));
+}
+
+void TestPatientLists::patientZeroNeverReadsTheCloud()
+{
+    Scope root({storageRepositoryProvider.overrideWith(
+        [](Ref &) -> std::shared_ptr<FirebaseStorageRepository> { throw std::logic_error("the cloud was read"); })});
+    QCOMPARE(patientProvider(QStringLiteral("0")), patientProvider(QStringLiteral("0")));
+    QVERIFY(!(patientProvider(QStringLiteral("0")) == patientProvider(QStringLiteral("1"))));
+
+    Subscription watch = root.listen(patientProvider(QStringLiteral("0")), [](const AsyncValue<Patient> &) {});
+    const AsyncValue<Patient> patient = root.read(patientProvider(QStringLiteral("0")));
+    QVERIFY(patient.hasValue());
+    QCOMPARE(patient.value(), Patient::empty());
+}
+
+QTEST_GUILESS_MAIN(TestPatientLists)
+#include "test_patient_lists.moc"

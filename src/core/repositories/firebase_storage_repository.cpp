@@ -56,6 +56,35 @@ void requireWritableUid(const QString &uid)
         throw RefusedDocumentIdError("Refused a write to the neutral user id \"null\"");
 }
 
+// The maps written below are built here, outside the coroutines: GCC 12 mishandles braced
+// initializer lists inside coroutine bodies.
+
+Map signInProfile(const UserModel &user)
+{
+    return {
+        {QStringLiteral("email"), user.email()},
+        {QStringLiteral("firstName"), user.firstName()},
+        {QStringLiteral("lastName"), user.lastName()},
+        {QStringLiteral("debugMode"), user.debugMode()},
+        {QStringLiteral("onBoardingCompleted"), user.onBoardingCompleted()},
+        {QStringLiteral("photoURL"), user.photoURL() ? Value(*user.photoURL()) : Value()},
+        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
+    };
+}
+
+// A server updatedAt, then the given fields (a given updatedAt replaces the server time).
+Map patientWrite(const Map &data)
+{
+    Map write{{QStringLiteral("updatedAt"), Value::serverTimestamp()}};
+    write.insert(data);
+    return write;
+}
+
+Map completion(bool completed)
+{
+    return {{QStringLiteral("completed"), completed}, {QStringLiteral("updatedAt"), Value::serverTimestamp()}};
+}
+
 // The findings a new placeholder patient starts with.
 firestore::Array defaultPhysicalExam()
 {
@@ -67,6 +96,46 @@ firestore::Array defaultPhysicalExam()
         QStringLiteral("Abdomen: Soft, Non-Distended."),
         QStringLiteral("Extremities: No Edema, Full Range of Motion, No Deformity or Evidence of Trauma."),
         QStringLiteral("Neurological: Alert and Oriented x3, No Focal Deficits."),
+    };
+}
+
+Map placeholderPatient(const QString &uid)
+{
+    return {
+        {QStringLiteral("createdAt"), Value::serverTimestamp()},
+        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
+        {QStringLiteral("deleted"), false},
+        {QStringLiteral("isUnidentified"), true},
+        {QStringLiteral("firstName"), QStringLiteral("Unidentified")},
+        {QStringLiteral("lastName"), QStringLiteral("Patient")},
+        {QStringLiteral("attachedProviders"), firestore::Array{uid}},
+        {QStringLiteral("ros"), firestore::Array{QStringLiteral("Otherwise negative")}},
+        {QStringLiteral("physicalExam"), defaultPhysicalExam()},
+    };
+}
+
+// The named placeholder: an empty record number leaves the stored one.
+Map namedPatientUpdate(const QString &firstName, const QString &lastName, const QString &mrn)
+{
+    Map update{
+        {QStringLiteral("firstName"), firstName},
+        {QStringLiteral("lastName"), lastName},
+        {QStringLiteral("isUnidentified"), false},
+        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
+    };
+    if (!mrn.isEmpty())
+        update.insert(QStringLiteral("mrn"), mrn);
+    return update;
+}
+
+// Its waiting task, released for processing under the given name.
+Map releasedTaskUpdate(const QString &firstName, const QString &lastName)
+{
+    return {
+        {QStringLiteral("status"), taskStatusName(TaskStatus::pending)},
+        {QStringLiteral("patientName"), lastName + QStringLiteral(", ") + firstName},
+        {QStringLiteral("errorMessage"), Value()},
+        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
     };
 }
 
@@ -154,7 +223,8 @@ QCoro::Task<std::optional<UserModel>> FirebaseStorageRepository::readUser(QStrin
     try {
         if (!isDocumentId(uid))
             throw RefusedDocumentIdError("the user id is not a document id");
-        const DocumentSnapshot snapshot = co_await db().collection(usersCollection).doc(uid).get();
+        QCoro::Task<DocumentSnapshot> read = db().collection(usersCollection).doc(uid).get();
+        const DocumentSnapshot snapshot = co_await std::move(read);
         consoleLog(QStringLiteral("getUser data: ") + describeDocument(snapshot));
         co_return UserModel::fromDocument(snapshot);
     } catch (...) {
@@ -167,16 +237,8 @@ QCoro::Task<> FirebaseStorageRepository::saveUser(UserModel user) const
 {
     const auto self = shared_from_this();
     requireWritableUid(user.uid());
-    const Map data{
-        {QStringLiteral("email"), user.email()},
-        {QStringLiteral("firstName"), user.firstName()},
-        {QStringLiteral("lastName"), user.lastName()},
-        {QStringLiteral("debugMode"), user.debugMode()},
-        {QStringLiteral("onBoardingCompleted"), user.onBoardingCompleted()},
-        {QStringLiteral("photoURL"), user.photoURL() ? Value(*user.photoURL()) : Value()},
-        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
-    };
-    co_await db().collection(usersCollection).doc(user.uid()).set(data, SetOptions::merge());
+    QCoro::Task<> write = db().collection(usersCollection).doc(user.uid()).set(signInProfile(user), SetOptions::merge());
+    co_await std::move(write);
 }
 
 QCoro::Task<> FirebaseStorageRepository::updateUser(QString uid, Map data) const
@@ -184,7 +246,8 @@ QCoro::Task<> FirebaseStorageRepository::updateUser(QString uid, Map data) const
     const auto self = shared_from_this();
     requireWritableUid(uid);
     data.insert(QStringLiteral("updatedAt"), Value::serverTimestamp());
-    co_await db().collection(usersCollection).doc(uid).set(data, SetOptions::merge());
+    QCoro::Task<> write = db().collection(usersCollection).doc(uid).set(data, SetOptions::merge());
+    co_await std::move(write);
 }
 
 // Patients ---------------------------------------------------------------------------------
@@ -266,7 +329,8 @@ QCoro::Task<Patient> FirebaseStorageRepository::getPatientData(QString id)
     try {
         if (!isDocumentId(id))
             throw RefusedDocumentIdError("the patient id is not a document id");
-        const DocumentSnapshot snapshot = co_await db().collection(patientsCollection).doc(id).get();
+        QCoro::Task<DocumentSnapshot> read = db().collection(patientsCollection).doc(id).get();
+        const DocumentSnapshot snapshot = co_await std::move(read);
         if (!snapshot.exists())
             co_return Patient::empty();
         const Patient patient = Patient::fromDocument(snapshot);
@@ -282,11 +346,12 @@ QCoro::Task<firestore::DocumentReference> FirebaseStorageRepository::updatePatie
 {
     const auto self = shared_from_this();
     const firestore::DocumentReference document = writablePatientDoc(id);
-    Map write{{QStringLiteral("updatedAt"), Value::serverTimestamp()}};
-    write.insert(data); // a given updatedAt replaces the server time
+    const Map write = patientWrite(data);
     consoleLog(QStringLiteral("Updating patient ") + id + QStringLiteral(" with data: ") + fieldNames(write));
-    co_await document.set(write, SetOptions::merge());
-    const DocumentSnapshot snapshot = co_await document.get();
+    QCoro::Task<> writing = document.set(write, SetOptions::merge());
+    co_await std::move(writing);
+    QCoro::Task<DocumentSnapshot> reading = document.get();
+    const DocumentSnapshot snapshot = co_await std::move(reading);
     m_patientCache.insert(id, Patient::fromDocument(snapshot));
     co_return document;
 }
@@ -296,18 +361,8 @@ QCoro::Task<QString> FirebaseStorageRepository::createUnidentifiedPatient()
     const auto self = shared_from_this();
     const QString uid = signedInUid();
     const firestore::DocumentReference document = db().collection(patientsCollection).doc();
-    const Map data{
-        {QStringLiteral("createdAt"), Value::serverTimestamp()},
-        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
-        {QStringLiteral("deleted"), false},
-        {QStringLiteral("isUnidentified"), true},
-        {QStringLiteral("firstName"), QStringLiteral("Unidentified")},
-        {QStringLiteral("lastName"), QStringLiteral("Patient")},
-        {QStringLiteral("attachedProviders"), firestore::Array{uid}},
-        {QStringLiteral("ros"), firestore::Array{QStringLiteral("Otherwise negative")}},
-        {QStringLiteral("physicalExam"), defaultPhysicalExam()},
-    };
-    co_await document.set(data);
+    QCoro::Task<> write = document.set(placeholderPatient(uid));
+    co_await std::move(write);
     co_return document.id();
 }
 
@@ -315,26 +370,29 @@ QCoro::Task<> FirebaseStorageRepository::discardUnidentifiedPatient(QString id, 
 {
     const auto self = shared_from_this();
     requireWritablePatientId(id);
-    co_await FirebaseCallableService::call(cloud_functions::resolveUnassignedTask, cloud_functions::cancelUnassignedTaskData(id),
-                                           location.value_or(QStringLiteral("us-central1")));
+    QCoro::Task<QVariantMap> call = FirebaseCallableService::call(
+        cloud_functions::resolveUnassignedTask, cloud_functions::cancelUnassignedTaskData(id), location.value_or(QStringLiteral("us-central1")));
+    co_await std::move(call);
     m_patientCache.remove(id);
 }
 
 QCoro::Task<> FirebaseStorageRepository::completePatient(QString id)
 {
-    co_await setCompleted(std::move(id), true);
+    QCoro::Task<> write = setCompleted(std::move(id), true);
+    co_await std::move(write);
 }
 
 QCoro::Task<> FirebaseStorageRepository::uncompletePatient(QString id)
 {
-    co_await setCompleted(std::move(id), false);
+    QCoro::Task<> write = setCompleted(std::move(id), false);
+    co_await std::move(write);
 }
 
 QCoro::Task<> FirebaseStorageRepository::setCompleted(QString id, bool completed)
 {
     const auto self = shared_from_this();
-    const Map data{{QStringLiteral("completed"), completed}, {QStringLiteral("updatedAt"), Value::serverTimestamp()}};
-    co_await writablePatientDoc(id).set(data, SetOptions::merge());
+    QCoro::Task<> write = writablePatientDoc(id).set(completion(completed), SetOptions::merge());
+    co_await std::move(write);
     const auto cached = m_patientCache.find(id);
     if (cached != m_patientCache.end())
         *cached = cached->copyWith(std::nullopt, completed);
@@ -345,7 +403,9 @@ QCoro::Task<> FirebaseStorageRepository::deletePatient(QString id, QString regio
     const auto self = shared_from_this();
     requireWritablePatientId(id);
     try {
-        co_await FirebaseCallableService::call(cloud_functions::deletePatient, cloud_functions::deletePatientData(id), region);
+        QCoro::Task<QVariantMap> call =
+            FirebaseCallableService::call(cloud_functions::deletePatient, cloud_functions::deletePatientData(id), region);
+        co_await std::move(call);
     } catch (const functions::FunctionsException &error) {
         consoleLog(QStringLiteral("error in delete patient: ") + QString::fromUtf8(error.what()));
         snackbar()->setMessage(QStringLiteral("Failed to delete patient"));
@@ -368,36 +428,30 @@ QCoro::Task<bool> FirebaseStorageRepository::identifyUnassignedManually(QString 
     const auto self = shared_from_this();
     const firestore::DocumentReference patientDoc = writablePatientDoc(unidentifiedPatientId);
     const firestore::DocumentReference task = taskDoc(unidentifiedPatientId, taskId);
-    const NamedPatient named{firstName.trimmed(), lastName.trimmed(), mrn.trimmed()};
-    const bool named_ = co_await db().runTransaction<bool>(
-        [patientDoc, task, named](firestore::Transaction &transaction) { return namePlaceholder(transaction, patientDoc, task, named); });
+    const Map patientUpdate = namedPatientUpdate(firstName.trimmed(), lastName.trimmed(), mrn.trimmed());
+    const Map taskUpdate = releasedTaskUpdate(firstName.trimmed(), lastName.trimmed());
+    const std::function<QCoro::Task<bool>(firestore::Transaction &)> body =
+        [patientDoc, task, patientUpdate, taskUpdate](firestore::Transaction &transaction) {
+            return namePlaceholder(transaction, patientDoc, task, patientUpdate, taskUpdate);
+        };
+    QCoro::Task<bool> transaction = db().runTransaction<bool>(body);
+    const bool named = co_await std::move(transaction);
     m_patientCache.remove(unidentifiedPatientId);
-    co_return named_;
+    co_return named;
 }
 
 QCoro::Task<bool> FirebaseStorageRepository::namePlaceholder(firestore::Transaction &transaction, firestore::DocumentReference patient,
-                                                             firestore::DocumentReference task, NamedPatient named)
+                                                             firestore::DocumentReference task, Map patientUpdate, Map taskUpdate)
 {
-    const DocumentSnapshot patientSnapshot = co_await transaction.get(patient);
-    const DocumentSnapshot taskSnapshot = co_await transaction.get(task);
+    QCoro::Task<DocumentSnapshot> readPatient = transaction.get(patient);
+    const DocumentSnapshot patientSnapshot = co_await std::move(readPatient);
+    QCoro::Task<DocumentSnapshot> readTask = transaction.get(task);
+    const DocumentSnapshot taskSnapshot = co_await std::move(readTask);
     if (!patientSnapshot.exists() || patientSnapshot.get(QStringLiteral("isUnidentified")) != Value(true) || !taskSnapshot.exists()
         || parseTaskStatus(taskSnapshot.get(QStringLiteral("status"))) != TaskStatus::awaitingPatient)
         co_return false;
-    Map patientUpdate{
-        {QStringLiteral("firstName"), named.firstName},
-        {QStringLiteral("lastName"), named.lastName},
-        {QStringLiteral("isUnidentified"), false},
-        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
-    };
-    if (!named.mrn.isEmpty())
-        patientUpdate.insert(QStringLiteral("mrn"), named.mrn);
     transaction.update(patient, patientUpdate);
-    transaction.update(task, {
-                                 {QStringLiteral("status"), taskStatusName(TaskStatus::pending)},
-                                 {QStringLiteral("patientName"), named.lastName + QStringLiteral(", ") + named.firstName},
-                                 {QStringLiteral("errorMessage"), Value()},
-                                 {QStringLiteral("updatedAt"), Value::serverTimestamp()},
-                             });
+    transaction.update(task, taskUpdate);
     co_return true;
 }
 
@@ -408,9 +462,10 @@ QCoro::Task<> FirebaseStorageRepository::assignUnassignedTaskToPatient(QString r
     requireWritablePatientId(unidentifiedPatientId);
     requireWritablePatientId(targetPatientId);
     requireDocumentId(taskId, "task");
-    co_await FirebaseCallableService::call(cloud_functions::resolveUnassignedTask,
-                                           cloud_functions::assignUnassignedTaskData(unidentifiedPatientId, taskId, targetPatientId),
-                                           region);
+    QCoro::Task<QVariantMap> call = FirebaseCallableService::call(
+        cloud_functions::resolveUnassignedTask, cloud_functions::assignUnassignedTaskData(unidentifiedPatientId, taskId, targetPatientId),
+        region);
+    co_await std::move(call);
     m_patientCache.remove(unidentifiedPatientId);
 }
 

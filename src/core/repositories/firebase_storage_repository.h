@@ -134,16 +134,10 @@ public:
     static TaskStatus parseTaskStatus(const firestore::Value &value);
 
 private:
-    struct NamedPatient
-    {
-        QString firstName;
-        QString lastName;
-        QString mrn;
-    };
-
     QCoro::Task<> setCompleted(QString id, bool completed);
     static QCoro::Task<bool> namePlaceholder(firestore::Transaction &transaction, firestore::DocumentReference patient,
-                                             firestore::DocumentReference task, NamedPatient named);
+                                             firestore::DocumentReference task, firestore::Map patientUpdate,
+                                             firestore::Map taskUpdate);
     static QCoro::Task<bool> applyTransition(firestore::Transaction &transaction, firestore::DocumentReference document,
                                              QList<TaskStatus> allowed, firestore::Map update);
 

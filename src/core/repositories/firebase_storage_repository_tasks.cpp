@@ -27,6 +27,50 @@ QString holdingPatientId(const DocumentSnapshot &document)
     return segments.size() >= 2 ? segments.at(segments.size() - 2) : QString();
 }
 
+// The maps written below are built here, outside the coroutines: GCC 12 mishandles braced
+// initializer lists inside coroutine bodies.
+
+Map newTaskDocument(const QString &uid, const QString &patientId, const QString &patientName, TaskStatus status,
+                    const QString &deviceId, const std::optional<QString> &errorMessage)
+{
+    Map data{
+        {QStringLiteral("userId"), uid},
+        {QStringLiteral("patientId"), patientId},
+        {QStringLiteral("patientName"), patientName},
+        {QStringLiteral("status"), taskStatusName(status)},
+        {QStringLiteral("createdAt"), Value::serverTimestamp()},
+        {QStringLiteral("deviceId"), deviceId},
+        {QStringLiteral("transcript"), Value()},
+        {QStringLiteral("noteUpdates"), Value()},
+    };
+    if (errorMessage)
+        data.insert(QStringLiteral("errorMessage"), *errorMessage);
+    if (status == TaskStatus::error)
+        data.insert(QStringLiteral("completedAt"), Value::serverTimestamp());
+    return data;
+}
+
+// The message is written for `error` only (kept to its longest length); every other status
+// clears it. Only an ended task gets completedAt.
+Map transitionUpdate(TaskStatus newStatus, const std::optional<QString> &errorMessage)
+{
+    const bool failed = newStatus == TaskStatus::error;
+    Map update{
+        {QStringLiteral("status"), taskStatusName(newStatus)},
+        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
+        {QStringLiteral("errorMessage"),
+         failed && errorMessage ? Value(truncateUtf16(*errorMessage, FirebaseStorageRepository::maxErrorMessageLength)) : Value()},
+    };
+    if (newStatus == TaskStatus::completed || failed)
+        update.insert(QStringLiteral("completedAt"), Value::serverTimestamp());
+    return update;
+}
+
+Map discontinuedUpdate(const QString &taskId)
+{
+    return {{QStringLiteral("discontinuedTasks"), Value::arrayUnion(firestore::Array{taskId})}};
+}
+
 // A stream of task lists over a query's live results; unreadable documents are left out.
 Stream<QList<AITask>> taskListStream(const firestore::Query &query)
 {
@@ -63,21 +107,8 @@ QCoro::Task<> FirebaseStorageRepository::createTask(QString taskId, QString pati
     const auto self = shared_from_this();
     const QString uid = signedInUid();
     const firestore::DocumentReference document = taskDoc(patientId, taskId);
-    Map data{
-        {QStringLiteral("userId"), uid},
-        {QStringLiteral("patientId"), patientId},
-        {QStringLiteral("patientName"), patientName},
-        {QStringLiteral("status"), taskStatusName(status)},
-        {QStringLiteral("createdAt"), Value::serverTimestamp()},
-        {QStringLiteral("deviceId"), deviceId},
-        {QStringLiteral("transcript"), Value()},
-        {QStringLiteral("noteUpdates"), Value()},
-    };
-    if (errorMessage)
-        data.insert(QStringLiteral("errorMessage"), *errorMessage);
-    if (status == TaskStatus::error)
-        data.insert(QStringLiteral("completedAt"), Value::serverTimestamp());
-    co_await document.set(data);
+    QCoro::Task<> write = document.set(newTaskDocument(uid, patientId, patientName, status, deviceId, errorMessage));
+    co_await std::move(write);
 }
 
 QCoro::Task<bool> FirebaseStorageRepository::transitionTask(QString patientId, QString taskId, QList<TaskStatus> allowed,
@@ -85,23 +116,20 @@ QCoro::Task<bool> FirebaseStorageRepository::transitionTask(QString patientId, Q
 {
     const auto self = shared_from_this();
     const firestore::DocumentReference document = taskDoc(patientId, taskId);
-    Map update{
-        {QStringLiteral("status"), taskStatusName(newStatus)},
-        {QStringLiteral("updatedAt"), Value::serverTimestamp()},
-        {QStringLiteral("errorMessage"),
-         newStatus == TaskStatus::error && errorMessage ? Value(truncateUtf16(*errorMessage, maxErrorMessageLength)) : Value()},
-    };
-    if (newStatus == TaskStatus::completed || newStatus == TaskStatus::error)
-        update.insert(QStringLiteral("completedAt"), Value::serverTimestamp());
-    co_return co_await db().runTransaction<bool>([document, allowed, update](firestore::Transaction &transaction) {
+    const Map update = transitionUpdate(newStatus, errorMessage);
+    const std::function<QCoro::Task<bool>(firestore::Transaction &)> body = [document, allowed, update](firestore::Transaction &transaction) {
         return applyTransition(transaction, document, allowed, update);
-    });
+    };
+    QCoro::Task<bool> transaction = db().runTransaction<bool>(body);
+    const bool moved = co_await std::move(transaction);
+    co_return moved;
 }
 
 QCoro::Task<bool> FirebaseStorageRepository::applyTransition(firestore::Transaction &transaction, firestore::DocumentReference document,
                                                              QList<TaskStatus> allowed, Map update)
 {
-    const DocumentSnapshot snapshot = co_await transaction.get(document);
+    QCoro::Task<DocumentSnapshot> read = transaction.get(document);
+    const DocumentSnapshot snapshot = co_await std::move(read);
     if (!snapshot.exists() || !allowed.contains(parseTaskStatus(snapshot.get(QStringLiteral("status")))))
         co_return false;
     transaction.update(document, update);
@@ -131,8 +159,8 @@ QCoro::Task<> FirebaseStorageRepository::discontinueTask(QString patientId, QStr
 {
     const auto self = shared_from_this();
     requireDocumentId(taskId, "task");
-    const Map data{{QStringLiteral("discontinuedTasks"), Value::arrayUnion(firestore::Array{taskId})}};
-    co_await writablePatientDoc(patientId).update(data);
+    QCoro::Task<> write = writablePatientDoc(patientId).update(discontinuedUpdate(taskId));
+    co_await std::move(write);
 }
 
 AITask FirebaseStorageRepository::taskFromDoc(const DocumentSnapshot &document)

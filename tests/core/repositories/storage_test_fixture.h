@@ -17,10 +17,12 @@
 #include "core/repositories/firestore_provider.h"
 #include "core/repositories/storage_repository_provider.h"
 #include "platform/firebase/firestore/firestore.h"
+#include "platform/log/console_log.h"
 #include "platform/state/state.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -115,5 +117,15 @@ struct Collected
                                      [errors = errors](const AsyncError &error) { errors->append(error.message); });
     }
 };
+
+inline bool anyLineContains(const ConsoleLogCapture &log, const QString &text)
+{
+    return std::any_of(log.lines().begin(), log.lines().end(), [&text](const QString &line) { return line.contains(text); });
+}
+
+inline bool anyLineStartsWith(const ConsoleLogCapture &log, const QString &text)
+{
+    return std::any_of(log.lines().begin(), log.lines().end(), [&text](const QString &line) { return line.startsWith(text); });
+}
 
 } // namespace kelvo::test

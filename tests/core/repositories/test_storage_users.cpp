@@ -18,13 +18,6 @@ Map profile(const QString &email)
             {"onBoardingCompleted", true}, {"historyPref", "terse"}};
 }
 
-bool anyLineContains(const ConsoleLogCapture &log, const QString &text)
-{
-    for (const QString &line : log.lines())
-        if (line.contains(text))
-            return true;
-    return false;
-}
 
 } // namespace
 

@@ -29,6 +29,11 @@ function(kelvo_add_test)
     # processors so that `ctest -j` does not start more of them than the machine can carry.
     set_tests_properties(${T_NAME} PROPERTIES PROCESSORS 2)
   endif()
+  if("audio" IN_LIST T_LABELS)
+    # Audio programs share one sound server whose null sink is the room: one at a time, or
+    # one program's speech is heard by another's microphone.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK sound_room)
+  endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

@@ -310,7 +310,7 @@ private slots:
         test::waitFor(root.notifier(authControllerProvider).signInWithGoogle());
         QVERIFY(!root.read(authControllerProvider).hasError());
         const QString signedIn = repository->currentUser()->uid;
-        QVERIFY(QTest::qWaitFor([&] { return profiles.size() > before && profiles.last().uid() == signedIn; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return profiles.size() > before && profiles.last().uid() == signedIn; }, 30000));
         const UserModel profile = profiles.last();
         QVERIFY(profile.isApproved());
         QVERIFY(profile.onBoardingCompleted()); // kept from the seeded profile

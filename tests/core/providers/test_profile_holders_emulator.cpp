@@ -1,7 +1,7 @@
 // The patient list and per-user holders over the real repository, against the Firestore
 // emulator: the grouped list follows the cloud, and a practice location chosen on screen
 // reaches the profile document with its model and comes back through the live profile.
-#include "../repositories/storage_test_fixture.h"
+#include "storage_test_fixture.h"
 
 #include "core/providers/note_preferences.h"
 #include "core/providers/patient_list_providers.h"
@@ -32,29 +32,22 @@ class TestProfileHoldersEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_emulator.start())
-            QFAIL(qPrintable(m_emulator.errorString()));
-        m_admin.emplace(emulatorSettings(m_emulator.port(), QStringLiteral("owner")));
+        QVERIFY2(m_storage.start(), qPrintable(m_storage.errorString()));
     }
     void init()
     {
-        QVERIFY(m_emulator.clear(storageProject));
-        m_a.emplace(m_emulator.port(), physicianA);
+        QVERIFY(m_storage.clear());
     }
-    void cleanup() { m_a.reset(); }
-    void cleanupTestCase()
-    {
-        m_admin.reset();
-        m_emulator.stop();
-    }
+    void cleanup() { m_storage.endCase(); }
+    void cleanupTestCase() { m_storage.stop(); }
 
     void groupedListFollowsTheCloud()
     {
         const QDate day(2025, 1, 6);
-        run(m_admin->doc("patients/p1").set(patient("Ann", "Zed", QDateTime(day, QTime(9, 0)))));
-        run(m_admin->doc("patients/p2").set(patient("Bob", "Young", QDateTime(day.addDays(-1), QTime(23, 59)))));
+        run(m_storage.admin->doc("patients/p1").set(patient("Ann", "Zed", QDateTime(day, QTime(9, 0)))));
+        run(m_storage.admin->doc("patients/p2").set(patient("Bob", "Young", QDateTime(day.addDays(-1), QTime(23, 59)))));
 
-        Scope &scope = *m_a->scope;
+        Scope &scope = *m_storage.a->scope;
         PatientsByDay days;
         Subscription watch = scope.listen(
             filteredPatientListMapProvider, [&](const PatientsByDay &value) { days = value; }, true);
@@ -65,25 +58,25 @@ private slots:
 
         scope.notifier(searchQueryProvider).setState(QStringLiteral("YOUNG"));
         QCOMPARE(days.size(), 1);
-        run(m_admin->doc("patients/p3").set(patient("Cy", "Young", QDateTime(day, QTime(10, 0)))));
+        run(m_storage.admin->doc("patients/p3").set(patient("Cy", "Young", QDateTime(day, QTime(10, 0)))));
         QTRY_COMPARE_WITH_TIMEOUT(days.size(), 2, 20000);
         QCOMPARE(days[0].patients[0].id(), QStringLiteral("p3"));
     }
 
     void locationChoiceReachesTheProfile()
     {
-        run(m_admin->doc("users/" + physicianA)
+        run(m_storage.admin->doc("users/" + physicianA)
                 .set(Map{{"email", "a@example.org"}, {"firstName", "Ada"}, {"lastName", "B"}, {"isDeveloper", false},
                          {"isApproved", true}, {"debugMode", false}, {"noteInsertionOrder", firestore::Array{"prelim", "ros"}},
                          {"prelimPref", ".ada"}}));
-        Scope &scope = *m_a->scope;
+        Scope &scope = *m_storage.a->scope;
         Subscription location = scope.listen(locationProvider, [](Locations) {});
         Subscription order = scope.listen(noteInsertionOrderPrefProvider, [](const QStringList &) {});
         QTRY_COMPARE_WITH_TIMEOUT(scope.read(noteInsertionOrderPrefProvider), (QStringList{"text: .ada", "ros"}), 20000);
 
         run(scope.notifier(locationProvider).setLocation(Locations::canada));
         QCOMPARE(scope.read(locationProvider), Locations::canada);
-        const firestore::DocumentSnapshot stored = run(m_admin->doc("users/" + physicianA).get());
+        const firestore::DocumentSnapshot stored = run(m_storage.admin->doc("users/" + physicianA).get());
         QCOMPARE(stored.get("location"), Value("northamerica-northeast1"));
         QCOMPARE(stored.get("modelName"), Value("gemini-3.5-flash"));
         QTRY_COMPARE_WITH_TIMEOUT(scope.read(modelNameProvider), QStringLiteral("gemini-3.5-flash"), 20000);
@@ -92,9 +85,7 @@ private slots:
     }
 
 private:
-    FirestoreEmulator m_emulator;
-    std::optional<firestore::Firestore> m_admin;
-    std::optional<PhysicianScope> m_a;
+    StorageEmulator m_storage;
 };
 
 QTEST_GUILESS_MAIN(TestProfileHoldersEmulator)

@@ -48,9 +48,7 @@ class TestStoragePatients : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_emulator.start())
-            QFAIL(qPrintable(m_emulator.errorString()));
-        m_admin.emplace(emulatorSettings(m_emulator.port(), QStringLiteral("owner")));
+        QVERIFY2(m_storage.start(), qPrintable(m_storage.errorString()));
         QString error;
         QVERIFY2(m_cloud.start(&error), qPrintable(error));
         const BuildSettings settings = m_cloud.settings();
@@ -59,27 +57,25 @@ private slots:
     }
     void init()
     {
-        QVERIFY(m_emulator.clear(storageProject));
-        m_a.emplace(m_emulator.port(), physicianA);
-        run(m_admin->doc("patients/p1").set(patientDoc(physicianA, 100, "Ann")));
-        run(m_admin->doc("patients/p2").set(patientDoc(physicianA, 200, "Bob")));
+        QVERIFY(m_storage.clear());
+        run(m_storage.admin->doc("patients/p1").set(patientDoc(physicianA, 100, "Ann")));
+        run(m_storage.admin->doc("patients/p2").set(patientDoc(physicianA, 200, "Bob")));
         Map placeholder = patientDoc(physicianA, 300, "Unidentified");
         placeholder.insert("isUnidentified", true);
-        run(m_admin->doc("patients/u1").set(placeholder));
-        run(m_admin->doc("patients/pB").set(patientDoc(physicianB, 400, "Bea")));
+        run(m_storage.admin->doc("patients/u1").set(placeholder));
+        run(m_storage.admin->doc("patients/pB").set(patientDoc(physicianB, 400, "Bea")));
     }
-    void cleanup() { m_a.reset(); }
+    void cleanup() { m_storage.endCase(); }
     void cleanupTestCase()
     {
-        m_admin.reset();
         m_cloud.stop();
-        m_emulator.stop();
+        m_storage.stop();
     }
 
     void patientListCachesPlaceholdersWithoutListingThem()
     {
         ConsoleLogCapture log;
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         Collected<QList<Patient>> list(repository.allPatients());
         QTRY_COMPARE_WITH_TIMEOUT(list.values->size(), 1, 20000);
         QCOMPARE(idsOf(list.values->at(0)), QStringList({"p2", "p1"}));
@@ -91,12 +87,12 @@ private slots:
         // A cached patient is served from the cache; a cached placeholder is read again each time.
         QCOMPARE(run(repository.getPatientData("p1")).firstName(), std::optional<QString>("Ann"));
         QVERIFY(log.contains("Using cached data for patient ID: p1"));
-        run(m_admin->doc("patients/u1").update({{"firstName", "Named"}}));
+        run(m_storage.admin->doc("patients/u1").update({{"firstName", "Named"}}));
         QCOMPARE(run(repository.getPatientData("u1")).firstName(), std::optional<QString>("Named"));
         QVERIFY(!log.contains("Using cached data for patient ID: u1"));
 
         // Nobody signed in: no query and nothing delivered.
-        m_a->signedIn->user.reset();
+        m_storage.a->signedIn->user.reset();
         Collected<QList<Patient>> signedOut(repository.allPatients());
         QTest::qWait(300);
         QVERIFY(signedOut.values->isEmpty() && signedOut.errors->isEmpty());
@@ -105,7 +101,7 @@ private slots:
     void updatePatientMovesThePatientToTheTop()
     {
         ConsoleLogCapture log;
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         Collected<QList<Patient>> list(repository.allPatients());
         QTRY_COMPARE_WITH_TIMEOUT(list.values->size(), 1, 20000);
         const firestore::DocumentReference reference = run(repository.updatePatient("p1", {}));
@@ -137,7 +133,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, line);
         ConsoleLogCapture log;
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         for (int attempt = 0; attempt < 2; ++attempt)
             QCOMPARE(run(repository.getPatientData(id)).id(), QStringLiteral("empty"));
         QVERIFY(repository.patientCache().isEmpty());
@@ -160,29 +156,29 @@ private slots:
     void livePatientFollowsTheDocument()
     {
         ConsoleLogCapture log;
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         Collected<Patient> live(repository.getPatientDataStream("p1"));
         QTRY_COMPARE_WITH_TIMEOUT(live.values->size(), 1, 20000);
         QCOMPARE(live.values->at(0).firstName(), std::optional<QString>("Ann"));
         QVERIFY(log.contains("document stream updated for patient ID: p1"));
-        run(m_admin->doc("patients/p1").update({{"firstName", "Anna"}}));
+        run(m_storage.admin->doc("patients/p1").update({{"firstName", "Anna"}}));
         QTRY_COMPARE_WITH_TIMEOUT(live.values->size(), 2, 20000);
         QCOMPARE(cached(repository, "p1").firstName(), std::optional<QString>("Anna"));
     }
 
     void completionFollowsTheCache()
     {
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         run(repository.getPatientData("p1"));
         run(repository.completePatient("p1"));
-        QCOMPARE(run(m_admin->doc("patients/p1").get()).get("completed"), Value(true));
+        QCOMPARE(run(m_storage.admin->doc("patients/p1").get()).get("completed"), Value(true));
         QVERIFY(cached(repository, "p1").completed());
         run(repository.uncompletePatient("p1"));
         QVERIFY(!cached(repository, "p1").completed());
 
         // Not cached: written, and the cache stays as it was.
         run(repository.completePatient("p2"));
-        QCOMPARE(run(m_admin->doc("patients/p2").get()).get("completed"), Value(true));
+        QCOMPARE(run(m_storage.admin->doc("patients/p2").get()).get("completed"), Value(true));
         QVERIFY(!repository.patientCache().contains("p2"));
     }
 
@@ -200,7 +196,7 @@ private slots:
     void writesToNoPatientAreRefused()
     {
         QFETCH(QString, id);
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.updatePatient(id, {{"history", "note"}})));
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.completePatient(id)));
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.uncompletePatient(id)));
@@ -208,17 +204,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.discardUnidentifiedPatient(id)));
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.assignUnassignedTaskToPatient("us", id, "t1", "u1")));
         QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(repository.deletePatient(id, "us")));
-        QCOMPARE(run(m_admin->collection("patients").get()).size(), 4);
-        QCOMPARE(run(m_admin->doc("patients/p1").get()).data().value("history"), Value());
+        QCOMPARE(run(m_storage.admin->collection("patients").get()).size(), 4);
+        QCOMPARE(run(m_storage.admin->doc("patients/p1").get()).data().value("history"), Value());
     }
 
     void placeholderPatientIsCreatedForTheSignedInPhysician()
     {
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         const QString id = run(repository.createUnidentifiedPatient());
         QVERIFY(isDocumentId(id));
         QVERIFY(!repository.patientCache().contains(id));
-        const Map stored = run(m_admin->doc("patients/" + id).get()).data();
+        const Map stored = run(m_storage.admin->doc("patients/" + id).get()).data();
         QCOMPARE(stored.keys(), QStringList({"attachedProviders", "createdAt", "deleted", "firstName", "isUnidentified", "lastName",
                                              "physicalExam", "ros", "updatedAt"}));
         QCOMPARE(stored.value("attachedProviders"), Value(Array{physicianA}));
@@ -228,24 +224,24 @@ private slots:
         QCOMPARE(stored.value("physicalExam").toArray().size(), 7);
         QCOMPARE(stored.value("physicalExam").toArray().at(6), Value("Neurological: Alert and Oriented x3, No Focal Deficits."));
 
-        m_a->signedIn->user.reset();
+        m_storage.a->signedIn->user.reset();
         QCOMPARE(failureOf(repository.createUnidentifiedPatient()), QStringLiteral("No authenticated user found"));
     }
 
     void namingAPlaceholderReleasesItsTask()
     {
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         seedWaitingTask();
         run(repository.getPatientData("u1"));
         QVERIFY(repository.patientCache().contains("u1"));
 
         QVERIFY(run(repository.identifyUnassignedManually("  ", " Smith ", "  ", "u1", "t1")));
-        const Map patient = run(m_admin->doc("patients/u1").get()).data();
+        const Map patient = run(m_storage.admin->doc("patients/u1").get()).data();
         QCOMPARE(patient.value("firstName"), Value(""));
         QCOMPARE(patient.value("lastName"), Value("Smith"));
         QCOMPARE(patient.value("mrn"), Value("M-Unidentified")); // an empty number keeps the stored one
         QCOMPARE(patient.value("isUnidentified"), Value(false));
-        const Map task = run(m_admin->doc("patients/u1/tasks/t1").get()).data();
+        const Map task = run(m_storage.admin->doc("patients/u1/tasks/t1").get()).data();
         QCOMPARE(task.value("status"), Value("pending"));
         QCOMPARE(task.value("patientName"), Value("Smith, "));
         QVERIFY(task.value("errorMessage").isNull());
@@ -256,21 +252,21 @@ private slots:
         run(repository.getPatientData("u1"));
         QVERIFY(repository.patientCache().contains("u1"));
         QVERIFY(!run(repository.identifyUnassignedManually("Jo", "Other", "M9", "u1", "t1")));
-        QCOMPARE(run(m_admin->doc("patients/u1").get()).data(), patient);
-        QCOMPARE(run(m_admin->doc("patients/u1/tasks/t1").get()).data(), task);
+        QCOMPARE(run(m_storage.admin->doc("patients/u1").get()).data(), patient);
+        QCOMPARE(run(m_storage.admin->doc("patients/u1/tasks/t1").get()).data(), task);
         QVERIFY(!repository.patientCache().contains("u1"));
     }
 
     void namingWhenTheTaskMovedOnWritesNothing()
     {
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         seedWaitingTask();
-        run(m_admin->doc("patients/u1/tasks/t1").update({{"status", "canceled"}}));
-        const Map before = run(m_admin->doc("patients/u1").get()).data();
+        run(m_storage.admin->doc("patients/u1/tasks/t1").update({{"status", "canceled"}}));
+        const Map before = run(m_storage.admin->doc("patients/u1").get()).data();
         QVERIFY(!run(repository.identifyUnassignedManually("Jo", "Doe", "M1", "u1", "t1")));
-        QCOMPARE(run(m_admin->doc("patients/u1").get()).data(), before);
+        QCOMPARE(run(m_storage.admin->doc("patients/u1").get()).data(), before);
         // Another physician's placeholder: the transaction's read is refused and the cache kept.
-        run(m_admin->doc("patients/pB").update({{"isUnidentified", true}}));
+        run(m_storage.admin->doc("patients/pB").update({{"isUnidentified", true}}));
         run(repository.getPatientData("p1"));
         QVERIFY(failureOf(repository.identifyUnassignedManually("Jo", "Doe", "", "pB", "t1")).contains("permission-denied"));
     }
@@ -278,7 +274,7 @@ private slots:
     void cloudResolutionsDropThePlaceholder()
     {
         signInToTheLocalCloud();
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         Collected<QList<Patient>> list(repository.allPatients());
         QTRY_COMPARE_WITH_TIMEOUT(list.values->size(), 1, 20000);
         QVERIFY(repository.patientCache().contains("u1"));
@@ -297,7 +293,7 @@ private slots:
 
     void failedCloudCallsLeaveTheCache()
     {
-        FirebaseStorageRepository &repository = m_a->repository();
+        FirebaseStorageRepository &repository = m_storage.a->repository();
         Collected<QList<Patient>> list(repository.allPatients());
         QTRY_COMPARE_WITH_TIMEOUT(list.values->size(), 1, 20000);
         run(auth::FirebaseAuth::instance().signOut()); // the functions refuse unauthenticated calls
@@ -316,7 +312,7 @@ private slots:
 private:
     void seedWaitingTask()
     {
-        run(m_admin->doc("patients/u1/tasks/t1")
+        run(m_storage.admin->doc("patients/u1/tasks/t1")
                 .set({{"userId", physicianA}, {"status", "awaitingPatient"}, {"errorMessage", "waiting"}, {"patientName", ""}}));
     }
 
@@ -328,10 +324,8 @@ private:
         QVERIFY(auth::FirebaseAuth::instance().currentUser());
     }
 
-    FirestoreEmulator m_emulator;
+    StorageEmulator m_storage;
     LocalCloudProcess m_cloud;
-    std::optional<firestore::Firestore> m_admin;
-    std::optional<PhysicianScope> m_a;
 };
 
 QTEST_GUILESS_MAIN(TestStoragePatients)

@@ -28,27 +28,20 @@ class TestStorageUsers : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_emulator.start())
-            QFAIL(qPrintable(m_emulator.errorString()));
-        m_admin.emplace(emulatorSettings(m_emulator.port(), QStringLiteral("owner")));
+        QVERIFY2(m_storage.start(), qPrintable(m_storage.errorString()));
     }
     void init()
     {
-        QVERIFY(m_emulator.clear(storageProject));
-        m_a.emplace(m_emulator.port(), physicianA);
+        QVERIFY(m_storage.clear());
     }
-    void cleanup() { m_a.reset(); }
-    void cleanupTestCase()
-    {
-        m_admin.reset();
-        m_emulator.stop();
-    }
+    void cleanup() { m_storage.endCase(); }
+    void cleanupTestCase() { m_storage.stop(); }
 
     void getUserReadsTheProfileWithoutPrintingIt()
     {
-        run(m_admin->doc("users/" + physicianA).set(profile("ada@example.org")));
+        run(m_storage.admin->doc("users/" + physicianA).set(profile("ada@example.org")));
         ConsoleLogCapture log;
-        const UserModel user = run(m_a->repository().getUser(physicianA));
+        const UserModel user = run(m_storage.a->repository().getUser(physicianA));
         QCOMPARE(user.uid(), physicianA);
         QCOMPARE(user.email(), QStringLiteral("ada@example.org"));
         QCOMPARE(user.historyPref(), std::optional<QString>(QStringLiteral("terse")));
@@ -75,9 +68,9 @@ private slots:
         QFETCH(QString, line);
         Map broken = profile("x@example.org");
         broken.insert("email", 42);
-        run(m_admin->doc("users/unreadable").set(broken));
-        run(m_admin->doc("users/" + physicianB).set(profile("b@example.org")));
-        PhysicianScope reader(m_emulator.port(), uid == "unreadable" ? uid : physicianA);
+        run(m_storage.admin->doc("users/unreadable").set(broken));
+        run(m_storage.admin->doc("users/" + physicianB).set(profile("b@example.org")));
+        PhysicianScope reader(m_storage.port(), uid == "unreadable" ? uid : physicianA);
         ConsoleLogCapture log;
         const UserModel user = run(reader.repository().getUser(uid));
         QCOMPARE(user.uid(), QStringLiteral("null"));
@@ -87,7 +80,7 @@ private slots:
 
     void saveUserMergesTheSignInFieldsOnly()
     {
-        run(m_admin->doc("users/" + physicianA).set(profile("old@example.org")));
+        run(m_storage.admin->doc("users/" + physicianA).set(profile("old@example.org")));
         UserModelFields fields = UserModel::empty().fields();
         fields.uid = physicianA;
         fields.email = "new@example.org";
@@ -96,8 +89,8 @@ private slots:
         fields.debugMode = true;
         fields.isApproved = false;  // not the physician's to write
         fields.isDeveloper = false;
-        run(m_a->repository().saveUser(UserModel(fields)));
-        const Map stored = run(m_admin->doc("users/" + physicianA).get()).data();
+        run(m_storage.a->repository().saveUser(UserModel(fields)));
+        const Map stored = run(m_storage.admin->doc("users/" + physicianA).get()).data();
         QCOMPARE(stored.value("email"), Value("new@example.org"));
         QCOMPARE(stored.value("lastName"), Value("Lovelace"));
         QCOMPARE(stored.value("debugMode"), Value(true));
@@ -111,14 +104,14 @@ private slots:
 
     void updateUserMergesWithAServerTime()
     {
-        run(m_admin->doc("users/" + physicianA).set(profile("a@example.org")));
-        run(m_a->repository().updateUser(physicianA, {{"rosPref", "short"}, {"updatedAt", "not a time"}}));
-        const Map stored = run(m_admin->doc("users/" + physicianA).get()).data();
+        run(m_storage.admin->doc("users/" + physicianA).set(profile("a@example.org")));
+        run(m_storage.a->repository().updateUser(physicianA, {{"rosPref", "short"}, {"updatedAt", "not a time"}}));
+        const Map stored = run(m_storage.admin->doc("users/" + physicianA).get()).data();
         QCOMPARE(stored.value("rosPref"), Value("short"));
         QVERIFY(stored.value("updatedAt").isTimestamp());
         QCOMPARE(stored.value("email"), Value("a@example.org"));
         // Another physician's profile is refused by the database, and the failure reaches the caller.
-        QVERIFY(failureOf(m_a->repository().updateUser(physicianB, {{"rosPref", "x"}})).contains("permission-denied"));
+        QVERIFY(failureOf(m_storage.a->repository().updateUser(physicianB, {{"rosPref", "x"}})).contains("permission-denied"));
     }
 
     void userWritesToNoDocumentAreRefused_data()
@@ -132,27 +125,27 @@ private slots:
     void userWritesToNoDocumentAreRefused()
     {
         QFETCH(QString, uid);
-        QVERIFY(!failureOf(m_a->repository().updateUser(uid, {{"rosPref", "x"}})).isEmpty());
+        QVERIFY(!failureOf(m_storage.a->repository().updateUser(uid, {{"rosPref", "x"}})).isEmpty());
         UserModelFields fields = UserModel::empty().fields();
         fields.uid = uid;
-        QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(m_a->repository().saveUser(UserModel(fields))));
-        QVERIFY(run(m_admin->collectionGroup("users").get()).empty());
+        QVERIFY_THROWS_EXCEPTION(RefusedDocumentIdError, run(m_storage.a->repository().saveUser(UserModel(fields))));
+        QVERIFY(run(m_storage.admin->collectionGroup("users").get()).empty());
     }
 
     void listenToUserFollowsTheDocument()
     {
         ConsoleLogCapture log;
-        Collected<UserModel> seen(m_a->repository().listenToUser(physicianA));
+        Collected<UserModel> seen(m_storage.a->repository().listenToUser(physicianA));
         QTRY_COMPARE_WITH_TIMEOUT(seen.values->size(), 1, 20000);
         QCOMPARE(seen.values->at(0).uid(), QStringLiteral("null")); // missing: the neutral user
-        run(m_admin->doc("users/" + physicianA).set(profile("a@example.org")));
+        run(m_storage.admin->doc("users/" + physicianA).set(profile("a@example.org")));
         QTRY_COMPARE_WITH_TIMEOUT(seen.values->size(), 2, 20000);
         QCOMPARE(seen.values->at(1).email(), QStringLiteral("a@example.org"));
 
         // An unreadable snapshot gives no value; the next readable one does.
-        run(m_admin->doc("users/" + physicianA).update({{"email", 7}}));
+        run(m_storage.admin->doc("users/" + physicianA).update({{"email", 7}}));
         QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(log, "listenToUser error: "), 20000);
-        run(m_admin->doc("users/" + physicianA).update({{"email", "b@example.org"}}));
+        run(m_storage.admin->doc("users/" + physicianA).update({{"email", "b@example.org"}}));
         QTRY_COMPARE_WITH_TIMEOUT(seen.values->size(), 3, 20000);
         QCOMPARE(seen.values->at(2).email(), QStringLiteral("b@example.org"));
         QVERIFY(seen.errors->isEmpty());
@@ -162,18 +155,16 @@ private slots:
 
     void listenToUserKeepsRefusalsFromTheListener()
     {
-        run(m_admin->doc("users/" + physicianB).set(profile("b@example.org")));
+        run(m_storage.admin->doc("users/" + physicianB).set(profile("b@example.org")));
         ConsoleLogCapture log;
-        Collected<UserModel> seen(m_a->repository().listenToUser(physicianB));
+        Collected<UserModel> seen(m_storage.a->repository().listenToUser(physicianB));
         QTRY_VERIFY_WITH_TIMEOUT(anyLineContains(log, "listenToUser error: [cloud_firestore/permission-denied]"), 20000);
         QVERIFY(seen.values->isEmpty());
         QVERIFY(seen.errors->isEmpty());
     }
 
 private:
-    FirestoreEmulator m_emulator;
-    std::optional<firestore::Firestore> m_admin;
-    std::optional<PhysicianScope> m_a;
+    StorageEmulator m_storage;
 };
 
 QTEST_GUILESS_MAIN(TestStorageUsers)

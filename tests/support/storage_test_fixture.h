@@ -6,9 +6,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// What the storage repository tests share: the Firestore emulator with the project's rules, a
-// root scope whose Firestore instance carries a signed-in physician's token, and a stand-in for
-// the authentication repository that says who is signed in.
+// What the tests over the storage repository share: the Firestore emulator with the project's
+// rules, a root scope whose Firestore instance carries a signed-in physician's token, and a
+// stand-in for the authentication repository that says who is signed in.
 #include "coro_wait.h"
 #include "emulator_token.h"
 #include "firestore_emulator.h"
@@ -83,6 +83,46 @@ struct PhysicianScope
     }
 
     FirebaseStorageRepository &repository() { return *scope->read(storageRepositoryProvider); }
+};
+
+// The emulator for one test program: the project owner's Firestore (past the rules) arranges and
+// inspects documents, and physician A's scope is fresh for every case. Calls block.
+class StorageEmulator
+{
+public:
+    // Starts the emulator; false, with errorString(), when it could not.
+    bool start()
+    {
+        if (!m_emulator.start())
+            return false;
+        admin.emplace(emulatorSettings(m_emulator.port(), QStringLiteral("owner")));
+        return true;
+    }
+    QString errorString() const { return m_emulator.errorString(); }
+    int port() const { return m_emulator.port(); }
+
+    // Deletes every document and signs physician A in afresh.
+    bool clear()
+    {
+        a.reset();
+        if (!m_emulator.clear(storageProject))
+            return false;
+        a.emplace(m_emulator.port(), physicianA);
+        return true;
+    }
+    void endCase() { a.reset(); }
+    void stop()
+    {
+        a.reset();
+        admin.reset();
+        m_emulator.stop();
+    }
+
+    std::optional<firestore::Firestore> admin;
+    std::optional<PhysicianScope> a;
+
+private:
+    FirestoreEmulator m_emulator;
 };
 
 template <class T>

@@ -1,5 +1,8 @@
 #include "callable_functions.h"
 
+#include "platform/async/detached_task.h"
+#include "platform/log/console_log.h"
+
 #include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,9 +102,10 @@ QString checkRequest(const QString &name, const QJsonObject &data)
 
 } // namespace
 
-CallableFunctions::CallableFunctions(const LocalCloudConfig &config, IdentityService &identity)
+CallableFunctions::CallableFunctions(const LocalCloudConfig &config, IdentityService &identity, StandInFunctions *functions)
     : m_config(config)
     , m_identity(identity)
+    , m_functions(functions)
 {
 }
 
@@ -130,25 +134,48 @@ CallableFunctions::Outcome CallableFunctions::scenario(const QString &name, cons
     return {400, callableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Unknown scenario.")), {}};
 }
 
-CallableFunctions::Outcome CallableFunctions::run(const QString &region, const QString &name, const QJsonObject &data)
+std::optional<CallableFunctions::Outcome> CallableFunctions::answerAtOnce(const QString &name, const QJsonObject &data)
 {
     if (data.contains(QStringLiteral("localcloudScenario")))
         return scenario(name, data.value(QStringLiteral("localcloudScenario")).toString());
     const QString problem = checkRequest(name, data);
     if (!problem.isEmpty())
-        return {400, callableError(QStringLiteral("INVALID_ARGUMENT"), problem), {}};
+        return Outcome{400, callableError(QStringLiteral("INVALID_ARGUMENT"), problem), {}};
+    return std::nullopt;
+}
 
-    QJsonObject result{{QStringLiteral("region"), region}};
-    if (data.contains(QStringLiteral("location")))
-        result.insert(QStringLiteral("location"), data.value(QStringLiteral("location")));
-    if (name == QLatin1String("identifyPatient")) {
-        result.insert(QStringLiteral("identified"), false);
-    } else {
-        result.insert(QStringLiteral("success"), true);
-        if (name == QLatin1String("processAiTaskV2"))
-            result.insert(QStringLiteral("status"), QStringLiteral("accepted"));
+QCoro::Task<> CallableFunctions::answer(QHttpServerResponder responder, QString region, QString name, QString callerUid,
+                                        QJsonObject data)
+{
+    Outcome outcome;
+    try {
+        QJsonObject result;
+        if (m_functions)
+            result = co_await m_functions->run(name, callerUid, data);
+        else if (name == QLatin1String("identifyPatient"))
+            result.insert(QStringLiteral("identified"), false);
+        else
+            result.insert(QStringLiteral("success"), true);
+        result.insert(QStringLiteral("region"), region);
+        if (data.contains(QStringLiteral("location")))
+            result.insert(QStringLiteral("location"), data.value(QStringLiteral("location")));
+        outcome.body = {{QStringLiteral("result"), result}};
+    } catch (const FunctionError &error) {
+        outcome = {httpStatusFor(error.status()), callableError(error.status(), QString::fromUtf8(error.what())), {}};
+    } catch (...) {
+        consoleLog(QStringLiteral("kelvo-localcloud: %1 failed: %2").arg(name, describeException(std::current_exception())));
+        outcome = {500, callableError(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL")), {}};
     }
-    return {200, {{QStringLiteral("result"), result}}, {}};
+    write(responder, outcome);
+}
+
+void CallableFunctions::write(QHttpServerResponder &responder, const Outcome &outcome)
+{
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(outcome.httpStatus);
+    if (!outcome.rawBody.isNull())
+        responder.write(outcome.rawBody, QByteArrayLiteral("text/plain"), status);
+    else
+        responder.write(QJsonDocument(outcome.body), status);
 }
 
 void CallableFunctions::registerRoutes(QHttpServer &server)
@@ -156,13 +183,7 @@ void CallableFunctions::registerRoutes(QHttpServer &server)
     server.route(QStringLiteral("/<arg>/<arg>/<arg>"), QHttpServerRequest::Method::Post,
                  [this](const QString &project, const QString &region, const QString &name, const QHttpServerRequest &request,
                         QHttpServerResponder &&responder) {
-                     const auto reply = [&responder](const Outcome &outcome) {
-                         const auto status = static_cast<QHttpServerResponder::StatusCode>(outcome.httpStatus);
-                         if (!outcome.rawBody.isNull())
-                             responder.write(outcome.rawBody, QByteArrayLiteral("text/plain"), status);
-                         else
-                             responder.write(QJsonDocument(outcome.body), status);
-                     };
+                     const auto reply = [&responder](const Outcome &outcome) { write(responder, outcome); };
                      if (project != m_config.projectId || !functionNames.contains(name)) {
                          responder.write(QByteArrayLiteral("Not Found"), QByteArrayLiteral("text/plain"),
                                          QHttpServerResponder::StatusCode::NotFound);
@@ -170,7 +191,10 @@ void CallableFunctions::registerRoutes(QHttpServer &server)
                      }
                      const QByteArray authorization = request.value(QByteArrayLiteral("Authorization"));
                      const QByteArray bearer = QByteArrayLiteral("Bearer ");
-                     if (!authorization.startsWith(bearer) || !m_identity.verifyIdToken(QString::fromLatin1(authorization.mid(bearer.size())))) {
+                     const std::optional<LocalUser> caller = authorization.startsWith(bearer)
+                         ? m_identity.verifyIdToken(QString::fromLatin1(authorization.mid(bearer.size())))
+                         : std::nullopt;
+                     if (!caller) {
                          reply({401, callableError(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("The request was not authenticated.")), {}});
                          return;
                      }
@@ -184,7 +208,11 @@ void CallableFunctions::registerRoutes(QHttpServer &server)
                          m_unanswered.push_back(std::move(responder));
                          return;
                      }
-                     reply(run(region, name, data));
+                     if (const auto outcome = answerAtOnce(name, data)) {
+                         reply(*outcome);
+                         return;
+                     }
+                     runDetached(answer(std::move(responder), region, name, caller->uid, data));
                  });
 }
 

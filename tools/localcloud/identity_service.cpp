@@ -13,6 +13,12 @@
 
 namespace kelvo::localcloud {
 
+QString localUid(const QString &providerSubject)
+{
+    const QByteArray digest = QCryptographicHash::hash(providerSubject.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).left(28));
+}
+
 namespace {
 
 using Status = QHttpServerResponse::StatusCode;
@@ -122,9 +128,8 @@ QJsonObject IdentityService::signInWithIdp(const QJsonObject &request, int &http
     const QString subject = claims.value(QStringLiteral("sub")).toString();
     const bool isNewUser = !m_usersBySubject.contains(subject);
     if (isNewUser) {
-        const QByteArray digest = QCryptographicHash::hash(subject.toUtf8(), QCryptographicHash::Sha256);
         LocalUser user;
-        user.uid = QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).left(28));
+        user.uid = localUid(subject);
         m_usersBySubject.insert(subject, user);
         m_subjectByUid.insert(user.uid, subject);
     }

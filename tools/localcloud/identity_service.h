@@ -22,6 +22,10 @@ struct LocalUser
     QString photoUrl;
 };
 
+// The Firebase uid the local cloud gives the user of an identity-provider subject (stable, so
+// that the seed can prepare the test physician's documents before the first sign-in).
+QString localUid(const QString &providerSubject);
+
 // The Identity Toolkit and secure-token stand-in, and the ledger of every token this local
 // cloud has issued: it trusts only identity-provider tokens it issued itself (from its Google
 // stand-in or its web portal) and only Firebase ID tokens it issued itself.

@@ -1,5 +1,7 @@
 #include "local_cloud.h"
 
+#include "admin_database.h"
+
 #include <QHostAddress>
 
 namespace kelvo::localcloud {
@@ -9,7 +11,10 @@ LocalCloud::LocalCloud(LocalCloudConfig config)
     , m_identity(m_config)
     , m_google(m_config, m_identity)
     , m_portal(m_identity)
-    , m_functions(m_config, m_identity)
+    , m_standIns(m_config.firestoreAddress.isEmpty()
+                     ? nullptr
+                     : std::make_unique<StandInFunctions>(adminDatabase(m_config.firestoreAddress, m_config.projectId)))
+    , m_functions(m_config, m_identity, m_standIns.get())
 {
     // The more specific routes first: the functions' /PROJECT/REGION/NAME matches any
     // three-part path.

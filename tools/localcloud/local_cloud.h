@@ -8,10 +8,12 @@
 
 #include <QHttpServer>
 
+#include <memory>
+
 namespace kelvo::localcloud {
 
 // The local cloud's HTTP side on 127.0.0.1: sign-in services, web portal and callable
-// functions on one port.
+// functions on one port; the functions write to the configured Firestore service.
 class LocalCloud
 {
 public:
@@ -26,6 +28,7 @@ private:
     IdentityService m_identity;
     GoogleOAuthService m_google;
     WebPortal m_portal;
+    std::unique_ptr<StandInFunctions> m_standIns;
     CallableFunctions m_functions;
 };
 

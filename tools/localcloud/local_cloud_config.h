@@ -21,6 +21,9 @@ struct LocalCloudConfig
     QString projectId;
     QString apiKey;
     QString googleClientId;
+    // The Firestore service the functions write to ("host:port"); empty: no database, the
+    // functions only check their requests.
+    QString firestoreAddress;
     TestPhysician physician;
     qint64 idTokenLifetimeSeconds = 3600;
 };

@@ -1,10 +1,22 @@
-// kelvo-localcloud: the local stand-in of Kelvo's cloud side. Serves, on 127.0.0.1, the
-// Identity Toolkit and secure-token endpoints, a Google sign-in stand-in, the web portal's
-// sign-in and account pages and the four callable functions. Prints
-// "kelvo-localcloud listening on http://127.0.0.1:PORT" once it accepts requests.
+// kelvo-localcloud: the local stand-in of Kelvo's cloud side.
+//
+//   kelvo-localcloud [serve]  serves, on 127.0.0.1, the Identity Toolkit and secure-token
+//                             endpoints, a Google sign-in stand-in, the web portal's sign-in and
+//                             account pages and the four callable functions, which write to the
+//                             Firestore service given by --firestore. Prints
+//                             "kelvo-localcloud listening on http://127.0.0.1:PORT" once it
+//                             accepts requests.
+//   kelvo-localcloud seed     makes the test physician an approved, onboarded user with sample
+//                             patients in that Firestore service, then exits.
+//   kelvo-localcloud hosts    prints the addresses the settings give the local cloud
+//                             ("cloud HOST:PORT") and the database ("firestore HOST:PORT").
 
+#include "admin_database.h"
 #include "local_cloud.h"
+#include "seed.h"
 
+#include "platform/async/async_error.h"
+#include "platform/async/detached_task.h"
 #include "platform/config/build_settings.h"
 #include "platform/log/console_log.h"
 
@@ -14,6 +26,22 @@
 
 using namespace kelvo;
 
+namespace {
+
+QCoro::Task<> seed(firestore::Firestore database, localcloud::TestPhysician physician)
+{
+    try {
+        const localcloud::SeedResult result = co_await localcloud::seedPhysician(database, physician);
+        consoleLog(QStringLiteral("kelvo-localcloud: seeded physician %1 with %2 patients").arg(result.uid).arg(result.patientIds.size()));
+        QCoreApplication::exit(0);
+    } catch (...) {
+        consoleLog(QStringLiteral("kelvo-localcloud: seeding failed: ") + describeException(std::current_exception()));
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -22,11 +50,16 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kelvo's local cloud"));
     parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default), seed or hosts."), QStringLiteral("[command]"));
     const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Settings name or file (default: local)."),
                                           QStringLiteral("name|path"));
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port on 127.0.0.1; 0 picks a free one (default: the settings' auth host)."),
                                         QStringLiteral("port"));
+    const QCommandLineOption firestoreOption(
+        QStringLiteral("firestore"),
+        QStringLiteral("The Firestore emulator's HOST:PORT (default: the settings' Firestore host); \"none\": no database."),
+        QStringLiteral("host:port"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"), QStringLiteral("ID token lifetime in seconds."),
                                             QStringLiteral("seconds"), QStringLiteral("3600"));
     const QCommandLineOption emailOption(QStringLiteral("physician-email"), QStringLiteral("The test physician's e-mail."),
@@ -35,8 +68,15 @@ int main(int argc, char *argv[])
                                          QStringLiteral("name"));
     const QCommandLineOption familyOption(QStringLiteral("physician-last-name"), QStringLiteral("The test physician's last name."),
                                           QStringLiteral("name"));
-    parser.addOptions({configOption, portOption, lifetimeOption, emailOption, givenOption, familyOption});
+    parser.addOptions({configOption, portOption, firestoreOption, lifetimeOption, emailOption, givenOption, familyOption});
     parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(0, QStringLiteral("serve"));
+    if (positional.size() > 1 || !QStringList{QStringLiteral("serve"), QStringLiteral("seed"), QStringLiteral("hosts")}.contains(command)) {
+        consoleLog(QStringLiteral("kelvo-localcloud: unknown command; use serve, seed or hosts"));
+        return 2;
+    }
 
     BuildSettings settings;
     try {
@@ -52,6 +92,9 @@ int main(int argc, char *argv[])
     config.apiKey = settings.firebase.apiKey;
     config.googleClientId = settings.google.clientId;
     config.idTokenLifetimeSeconds = qMax(60, parser.value(lifetimeOption).toInt());
+    config.firestoreAddress = parser.isSet(firestoreOption) ? parser.value(firestoreOption) : settings.firebase.firestoreHost;
+    if (config.firestoreAddress == QLatin1String("none"))
+        config.firestoreAddress.clear();
     if (parser.isSet(emailOption))
         config.physician.email = parser.value(emailOption);
     if (parser.isSet(givenOption))
@@ -62,6 +105,20 @@ int main(int argc, char *argv[])
     quint16 port = QUrl(QStringLiteral("http://") + settings.firebase.authEmulatorHost).port(9099);
     if (parser.isSet(portOption))
         port = quint16(parser.value(portOption).toUInt());
+
+    if (command == QLatin1String("hosts")) {
+        consoleLog(QStringLiteral("cloud 127.0.0.1:%1").arg(port));
+        consoleLog(QStringLiteral("firestore ") + config.firestoreAddress);
+        return 0;
+    }
+    if (command == QLatin1String("seed")) {
+        if (config.firestoreAddress.isEmpty()) {
+            consoleLog(QStringLiteral("kelvo-localcloud: seed needs a Firestore service (--firestore HOST:PORT)"));
+            return 2;
+        }
+        runDetached(seed(localcloud::adminDatabase(config.firestoreAddress, config.projectId), config.physician));
+        return app.exec();
+    }
 
     localcloud::LocalCloud cloud(config);
     const quint16 listening = cloud.listen(port);

@@ -63,4 +63,10 @@ void ManualClock::advance(std::chrono::milliseconds by)
     m_elapsed = target;
 }
 
+int ManualClock::livePendingCount() const
+{
+    return int(std::count_if(m_pending.begin(), m_pending.end(),
+                             [](const Pending &pending) { return !pending.hasContext || pending.context; }));
+}
+
 } // namespace kelvo

@@ -31,6 +31,8 @@ public:
 
     // Single shots and sleeps not yet due (including ones whose context has died).
     int pendingCount() const { return int(m_pending.size()); }
+    // Single shots and sleeps not yet due whose context (when they have one) still lives.
+    int livePendingCount() const;
 
 private:
     struct Pending

@@ -1,4 +1,5 @@
 // Reading, repairing, copying and writing patient records.
+#include "platform/async/manual_clock.h"
 #include "core/models/patient.h"
 #include "core/models/patient_sanitizer.h"
 #include "core/models/record_fields.h"
@@ -223,7 +224,8 @@ private slots:
 
     void placeholders()
     {
-        const FixedClock clock(QDateTime::fromMSecsSinceEpoch(1709627829123));
+        kelvo::ManualClock clock(QDateTime::fromMSecsSinceEpoch(1709627829123));
+        const kelvo::ScopedClock useClock(clock);
         const LocalDateTime now = LocalDateTime::fromMicrosecondsSinceEpoch(1709627829123000);
 
         ConsoleLogCapture log;

@@ -1,5 +1,6 @@
 // The values the records are built from: local date-times at microsecond precision, their
 // conversion to and from the database's time stamps, and surrogate-safe shortening of texts.
+#include "platform/async/manual_clock.h"
 #include "core/models/local_date_time.h"
 #include "core/models/record_format_error.h"
 #include "core/models/timestamp_nullable_converter.h"
@@ -58,7 +59,8 @@ private slots:
 
     void nowReadsTheClock()
     {
-        const FixedClock clock(QDateTime::fromMSecsSinceEpoch(-2500));
+        kelvo::ManualClock clock(QDateTime::fromMSecsSinceEpoch(-2500));
+        const kelvo::ScopedClock useClock(clock);
         QCOMPARE(LocalDateTime::now().microsecondsSinceEpoch(), qint64(-2500000));
     }
 

@@ -1,4 +1,5 @@
 // The strictly read user profile and the practice locations.
+#include "platform/async/manual_clock.h"
 #include "core/models/locations.h"
 #include "core/models/record_format_error.h"
 #include "core/models/user_model.h"
@@ -242,7 +243,8 @@ private slots:
 
     void emptyUser()
     {
-        const FixedClock clock(QDateTime::fromMSecsSinceEpoch(1709627829123));
+        kelvo::ManualClock clock(QDateTime::fromMSecsSinceEpoch(1709627829123));
+        const kelvo::ScopedClock useClock(clock);
         const LocalDateTime now = LocalDateTime::fromMicrosecondsSinceEpoch(1709627829123000);
         const UserModel empty = UserModel::empty();
         QCOMPARE(empty, UserModel({.uid = "null",

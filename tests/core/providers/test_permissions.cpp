@@ -1,5 +1,6 @@
 // The permissions client and state, talking to a stand-in host over the in-process messenger.
 
+#include "coro_wait.h"
 #include "core/providers/permissions_provider.h"
 #include "platform/channel/channel_exceptions.h"
 #include "platform/channel/in_process_binary_messenger.h"
@@ -47,23 +48,16 @@ private:
     }
 };
 
-// QCoro::waitFor does not pass an exception on: run the task to its end and keep what it threw.
-struct Failure
-{
-    std::exception_ptr error;
-};
-
+// What a task threw, or none.
 template<typename T>
 std::exception_ptr failureOf(QCoro::Task<T> task)
 {
-    return QCoro::waitFor([](QCoro::Task<T> inner) -> QCoro::Task<Failure> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            co_return Failure{std::current_exception()};
-        }
-        co_return Failure{};
-    }(std::move(task))).error;
+    try {
+        test::waitFor(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return {};
 }
 
 template<typename E>

@@ -1,11 +1,11 @@
-#include "await_task.h"
+#include "coro_wait.h"
 #include "browser_url_opener.h"
 #include "core/repositories/firebase_auth_repository.h"
 #include "local_cloud_process.h"
 #include "platform/firebase/auth/jwt.h"
 #include "platform/firebase/google_sign_in/google_sign_in.h"
 #include "platform/log/console_log.h"
-#include "test_clock.h"
+#include "platform/async/manual_clock.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -55,7 +55,7 @@ private slots:
 
     void init()
     {
-        test::awaitTask(m_repository->signOut());
+        test::waitFor(m_repository->signOut());
         m_browser.rewrite = nullptr;
         m_browser.setFollow(true);
         m_browser.setCanOpen(true);
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(!states.front());
 
         ConsoleLogCapture console;
-        const auto credential = test::awaitTask(m_repository->signInWithGoogle());
+        const auto credential = test::waitFor(m_repository->signInWithGoogle());
         QVERIFY2(credential, qPrintable(console.lines().join('\n')));
         QCOMPARE(credential->user.email, QStringLiteral("alex.morgan@kelvo.local"));
         QCOMPARE(credential->user.displayName, QStringLiteral("Alex Morgan"));
@@ -90,14 +90,14 @@ private slots:
         assertNoTokenPrinted(console.lines());
 
         // A second sign-in in the same run works the same way (the client stays initialised).
-        QVERIFY(test::awaitTask(m_repository->signInWithGoogle()));
+        QVERIFY(test::waitFor(m_repository->signInWithGoogle()));
         QVERIFY(m_google->isInitialized());
 
-        test::awaitTask(m_repository->signOut());
+        test::waitFor(m_repository->signOut());
         QVERIFY(!m_repository->currentUser());
         QVERIFY(!m_google->currentAccount());
         QVERIFY(!states.back());
-        QCOMPARE(test::awaitTask(m_auth->getIdToken()), std::optional<QString>());
+        QCOMPARE(test::waitFor(m_auth->getIdToken()), std::optional<QString>());
     }
 
     void googleSignInCancelled()
@@ -108,7 +108,7 @@ private slots:
         auto pending = m_repository->signInWithGoogle();
         QVERIFY(QTest::qWaitFor([this] { return !m_browser.opened().isEmpty() && m_browser.waitForPage(10); }, 5000));
         m_repository->cancelSignIn();
-        QVERIFY(!test::awaitTask(std::move(pending)));
+        QVERIFY(!test::waitFor(std::move(pending)));
         QVERIFY(console.contains(QStringLiteral("General sign in error: GoogleSignInException(canceled): The sign-in was cancelled.")));
     }
 
@@ -134,7 +134,7 @@ private slots:
         WebPortalSignIn options;
         if (!providerArgument.isEmpty())
             options.providerId = providerArgument;
-        const auto credential = test::awaitTask(m_repository->signInViaWebPortal(options));
+        const auto credential = test::waitFor(m_repository->signInViaWebPortal(options));
 
         QCOMPARE(m_browser.opened().size() > 0, true);
         const QUrl opened = m_browser.opened().last();
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([callbackReply] { return callbackReply->isFinished(); }, 5000));
         QCOMPARE(callbackReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
         QCOMPARE(callbackReply->header(QNetworkRequest::LocationHeader).toUrl(), m_settings.portal.url(QStringLiteral("/portal")));
-        const auto credential = test::awaitTask(std::move(pending));
+        const auto credential = test::waitFor(std::move(pending));
         QVERIFY(credential); // the issuer named Apple
         delete portalReply;
         delete callbackReply;
@@ -225,7 +225,7 @@ private slots:
         const auto [status, page] = get(QUrl(base + "/callback?" + query));
         QCOMPARE(status, 200);
         QVERIFY(page.contains("Sign-in failed"));
-        QVERIFY(!test::awaitTask(std::move(pending)));
+        QVERIFY(!test::waitFor(std::move(pending)));
         QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
         // The server is gone once the sign-in has ended.
         QCOMPARE(get(QUrl(base + "/callback")).first, 0);
@@ -235,25 +235,26 @@ private slots:
     {
         m_browser.rewrite = [](const QUrl &) { return QUrl(QStringLiteral("http://127.0.0.1:9/")); };
         {
-            test::TestClock clock;
+            ManualClock clock(QDateTime::currentDateTime());
+            ScopedClock useClock(clock);
             auto pending = m_repository->signInViaWebPortal({});
-            QVERIFY(QTest::qWaitFor([&clock] { return clock.pendingTimers() > 0; }, 5000));
+            QVERIFY(QTest::qWaitFor([&clock] { return clock.pendingCount() > 0; }, 5000));
             clock.advance(std::chrono::minutes(4));
             QTest::qWait(20);
             clock.advance(std::chrono::minutes(1));
-            QVERIFY(!test::awaitTask(std::move(pending)));
+            QVERIFY(!test::waitFor(std::move(pending)));
         }
         auto pending = m_repository->signInViaWebPortal({});
         QVERIFY(QTest::qWaitFor([this] { return m_browser.opened().size() >= 2; }, 5000));
         m_repository->cancelSignIn();
-        QVERIFY(!test::awaitTask(std::move(pending)));
+        QVERIFY(!test::waitFor(std::move(pending)));
     }
 
     void portalThatCannotBeOpened()
     {
         m_browser.setCanOpen(false);
         ConsoleLogCapture console;
-        QVERIFY(!test::awaitTask(m_repository->signInViaWebPortal({})));
+        QVERIFY(!test::waitFor(m_repository->signInViaWebPortal({})));
         QVERIFY(console.contains(QStringLiteral("Web Portal Auth Error: Could not launch login portal.")));
     }
 
@@ -261,7 +262,7 @@ private slots:
     {
         portalScenario(QStringLiteral("issuer=other"));
         ConsoleLogCapture console;
-        const auto credential = test::awaitTask(m_repository->signInWithApple());
+        const auto credential = test::waitFor(m_repository->signInWithApple());
         QVERIFY(console.contains(QStringLiteral("Apple sign in on desktop")));
         QVERIFY(credential);
         QCOMPARE(credential->user.providerId, QStringLiteral("apple.com"));
@@ -269,10 +270,11 @@ private slots:
 
     void idTokenIsRenewedBeforeItExpires()
     {
-        test::TestClock clock;
+        ManualClock clock(QDateTime::currentDateTime());
+        ScopedClock useClock(clock);
         portalScenario(QStringLiteral("issuer=apple"));
-        QVERIFY(test::awaitTask(m_repository->signInViaWebPortal({false, QStringLiteral("apple.com")})));
-        const QString first = *test::awaitTask(m_auth->getIdToken());
+        QVERIFY(test::waitFor(m_repository->signInViaWebPortal({false, QStringLiteral("apple.com")})));
+        const QString first = *test::waitFor(m_auth->getIdToken());
         QCOMPARE(auth::decodeJwtPayload(first).value("firebase").toObject().value("sign_in_provider").toString(),
                  QStringLiteral("apple.com"));
         int changes = 0;
@@ -283,22 +285,22 @@ private slots:
         QCOMPARE(changes, 0);
         clock.advance(std::chrono::minutes(1)); // five minutes before expiry
         QVERIFY(QTest::qWaitFor([&changes] { return changes == 1; }, 5000));
-        const QString renewed = *test::awaitTask(m_auth->getIdToken());
+        const QString renewed = *test::waitFor(m_auth->getIdToken());
         QVERIFY(renewed != first);
         QCOMPARE(m_auth->idTokenExpiresAt(), clock.now().addSecs(3600));
 
         // Asked for after the renewal point (the timer's turn not yet come), it renews first.
         clock.advance(std::chrono::minutes(56));
-        const QString again = *test::awaitTask(m_auth->getIdToken());
+        const QString again = *test::waitFor(m_auth->getIdToken());
         QVERIFY(again != renewed);
         disconnect(m_auth.get(), &auth::FirebaseAuth::idTokenChanged, this, nullptr);
-        test::awaitTask(m_repository->signOut());
+        test::waitFor(m_repository->signOut());
     }
 
     void signInAfterSignOutIsNotANewUser()
     {
         portalScenario(QStringLiteral("issuer=google"));
-        const auto credential = test::awaitTask(m_repository->signInViaWebPortal({}));
+        const auto credential = test::waitFor(m_repository->signInViaWebPortal({}));
         QVERIFY(credential && credential->additionalUserInfo);
         QVERIFY(!credential->additionalUserInfo->isNewUser); // the same physician signed in before
     }

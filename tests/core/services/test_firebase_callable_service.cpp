@@ -4,8 +4,8 @@
 #include "platform/firebase/auth/firebase_auth.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/functions/functions_exception.h"
-#include "test_clock.h"
-#include "await_task.h"
+#include "platform/async/manual_clock.h"
+#include "coro_wait.h"
 
 #include <QTest>
 
@@ -25,7 +25,7 @@ Outcome callNow(const QString &name, const QVariantMap &data, const QString &reg
 {
     Outcome outcome;
     try {
-        outcome.answer = test::awaitTask(FirebaseCallableService::call(name, data, region));
+        outcome.answer = test::waitFor(FirebaseCallableService::call(name, data, region));
     } catch (const functions::FunctionsException &error) {
         outcome.code = error.code();
         outcome.message = error.message();
@@ -51,7 +51,7 @@ private:
     {
         const QString token = m_cloud.providerIdToken();
         QVERIFY(!token.isEmpty());
-        test::awaitTask(auth::FirebaseAuth::instance().signInWithCredential(auth::AuthCredential::google(token)));
+        test::waitFor(auth::FirebaseAuth::instance().signInWithCredential(auth::AuthCredential::google(token)));
         QVERIFY(auth::FirebaseAuth::instance().currentUser());
     }
 
@@ -186,7 +186,8 @@ private slots:
 
     void theCallTimesOutAfter600Seconds()
     {
-        test::TestClock clock;
+        ManualClock clock(QDateTime::currentDateTime());
+        ScopedClock useClock(clock);
         std::optional<QString> code;
         auto call = [](std::optional<QString> &code) -> QCoro::Task<> {
             try {
@@ -196,7 +197,7 @@ private slots:
             }
         };
         auto task = call(code);
-        QVERIFY(QTest::qWaitFor([&clock] { return clock.pendingTimers() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&clock] { return clock.pendingCount() > 0; }, 5000));
         clock.advance(std::chrono::seconds(599));
         QTest::qWait(50);
         QVERIFY(!code);
@@ -207,7 +208,7 @@ private slots:
 
     void signedOutCallsAreRefused()
     {
-        test::awaitTask(auth::FirebaseAuth::instance().signOut());
+        test::waitFor(auth::FirebaseAuth::instance().signOut());
         const Outcome outcome = callNow("deletePatient", cloud_functions::deletePatientData("p1"), "us");
         QCOMPARE(outcome.code, QStringLiteral("unauthenticated"));
         signIn();

@@ -2,6 +2,7 @@
 // real interfaces of a network namespace of the test's own (the program re-runs one test
 // function of itself under `unshare -n`, where it may add and remove links freely).
 
+#include "platform/async/manual_clock.h"
 #include "platform/net/linux/network_interface_connectivity_monitor.h"
 
 #include <QCoro/QCoroSignal>
@@ -25,57 +26,6 @@ constexpr auto other = ConnectivityKind::other;
 constexpr auto none = ConnectivityKind::none;
 
 const char childVariable[] = "KELVO_CONNECTIVITY_NAMESPACE_CHILD";
-
-// Fires single shots only when the test advances it.
-class ManualClock final : public Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
-    {
-        auto *done = new QObject;
-        singleShot(delay, done, [done] { delete done; });
-        co_await qCoro(done, &QObject::destroyed);
-    }
-
-    void singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> callback) override
-    {
-        m_pending.append({m_now.addMSecs(delay.count()), context, std::move(callback)});
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        const QDateTime end = m_now.addMSecs(by.count());
-        for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(),
-                                         [](const Pending &a, const Pending &b) { return a.due < b.due; });
-            if (next == m_pending.end() || next->due > end)
-                break;
-            const Pending due = *next;
-            m_pending.erase(next);
-            m_now = due.due;
-            if (due.context)
-                due.callback();
-        }
-        m_now = end;
-    }
-
-    int livePending() const
-    {
-        return int(std::count_if(m_pending.begin(), m_pending.end(), [](const Pending &p) { return !p.context.isNull(); }));
-    }
-
-private:
-    struct Pending
-    {
-        QDateTime due;
-        QPointer<QObject> context;
-        std::function<void()> callback;
-    };
-    QDateTime m_now = QDateTime::fromSecsSinceEpoch(1700000000);
-    QList<Pending> m_pending;
-};
 
 NetworkInterfaceState interface(QNetworkInterface::InterfaceType type, QNetworkInterface::InterfaceFlags flags)
 {
@@ -199,9 +149,9 @@ void TestConnectivity::destroyedMonitorStopsWatching()
     {
         NetworkInterfaceConnectivityMonitor monitor(nullptr, 1s, [&] { ++reads; return QList<NetworkInterfaceState>{}; }, clock);
         clock.advance(1s);
-        QCOMPARE(clock.livePending(), 1);
+        QCOMPARE(clock.livePendingCount(), 1);
     }
-    QCOMPARE(clock.livePending(), 0);
+    QCOMPARE(clock.livePendingCount(), 0);
     const int readsBefore = reads;
     clock.advance(5s);
     QCOMPARE(reads, readsBefore);

@@ -22,8 +22,11 @@ LocalCloudProcess::~LocalCloudProcess()
 bool LocalCloudProcess::start(QString *error)
 {
     m_process.setProgram(QStringLiteral(KELVO_LOCALCLOUD_PROGRAM));
-    m_process.setArguments(QStringList{QStringLiteral("--config"), QStringLiteral("local"), QStringLiteral("--port"), QStringLiteral("0")}
-                           + m_arguments);
+    QStringList arguments{QStringLiteral("--config"), QStringLiteral("local"), QStringLiteral("--port"), QStringLiteral("0")};
+    // Without a database of the test's own the functions only check their requests.
+    if (!m_arguments.contains(QStringLiteral("--firestore")))
+        arguments << QStringLiteral("--firestore") << QStringLiteral("none");
+    m_process.setArguments(arguments + m_arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
@@ -53,6 +56,22 @@ void LocalCloudProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+int LocalCloudProcess::runCommand(const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(KELVO_LOCALCLOUD_PROGRAM), arguments);
+    const bool finished = process.waitForFinished(60000);
+    if (output)
+        *output = QString::fromUtf8(process.readAll());
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QUrl LocalCloudProcess::url(const QString &pathAndQuery) const

@@ -9,6 +9,8 @@
 namespace kelvo::test {
 
 // kelvo-localcloud running as a child process on a free loopback port, for one test program.
+// Its functions write to the Firestore service given as "--firestore HOST:PORT" among the
+// extra arguments; without one they only check their requests.
 class LocalCloudProcess
 {
 public:
@@ -23,6 +25,10 @@ public:
     QUrl url(const QString &pathAndQuery) const;
     // The local settings, every service pointed at this process.
     BuildSettings settings() const;
+
+    // Runs one command of the program to its end ("seed", ...): its exit code (-1 when it did
+    // not finish), its output in `output`.
+    static int runCommand(const QStringList &arguments, QString *output = nullptr);
 
     // An identity-provider ID token for the test physician from the web portal stand-in
     // (`issuer`: "apple", "google", "google-host", "other"); empty on failure.

@@ -27,11 +27,13 @@ class CloudFunctionsAIRepository final : public AIRepository,
 public:
     // How long a task id stays in flight after its attempt ended.
     static constexpr std::chrono::seconds releaseDelay{3};
+    // The longest failure text stored on a task, in UTF-16 code units.
+    static constexpr qsizetype maxStoredErrorLength = 500;
 
     // `ref` is the repository holder's own; the object must then be started with start().
     explicit CloudFunctionsAIRepository(Ref &ref);
     // Listens to the task list (reconciling at once and on every change).
-    void start();
+    void start(Ref &ref);
 
     QCoro::Task<> handlePositiveButtonPress() override;
     QCoro::Task<> handleNegativeButtonPress() override;

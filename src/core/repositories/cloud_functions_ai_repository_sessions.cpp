@@ -239,7 +239,8 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyOrAddFocusedPatient(QByteArray
         const QString region = this->region();
         const QVariantMap answer = co_await ports()->callFunction(
             cloud_functions::identifyPatient, cloud_functions::identifyData(screenshot, region), region);
-        if (const std::optional<QString> patientId = identifiedPatient(answer)) {
+        const std::optional<QString> patientId = identifiedPatient(answer);
+        if (patientId) {
             consoleLog(QStringLiteral("[CF] Patient identified: ") + *patientId);
             scopeRef().notifier(aISelectedPatientIdProvider).setPatientId(*patientId);
         } else {
@@ -343,7 +344,8 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyPatientOnly()
             const QString region = this->region();
             const QVariantMap answer = co_await ports()->callFunction(
                 cloud_functions::identifyPatient, cloud_functions::identifyData(*screenshot, region), region);
-            if (const std::optional<QString> patientId = identifiedPatient(answer)) {
+            const std::optional<QString> patientId = identifiedPatient(answer);
+            if (patientId) {
                 consoleLog(QStringLiteral("[CF] Patient identified: ") + *patientId);
                 showSnackBar(QStringLiteral("Patient identified and selected."));
                 go(QStringLiteral("/") + *patientId);

@@ -90,14 +90,23 @@ void AiTasks::publish()
     setState(published);
 }
 
+void AiTasks::remember(const AITask &task)
+{
+    LocalTaskData data;
+    data.audioPath = task.audioPath();
+    data.screenshots = task.screenshots();
+    data.createdAt = LocalDateTime::now();
+    m_local.insert(task.id(), data);
+}
+
 QCoro::Task<> AiTasks::addTask(AITask task)
 {
     auto guard = this->guard();
-    m_local.insert(task.id(), LocalTaskData{task.audioPath(), task.screenshots(), LocalDateTime::now()});
+    remember(task);
     const QString deviceId = task.deviceId().value_or(ref().read(deviceIdProvider));
     const std::shared_ptr<AiPipelinePorts> ports = ref().read(aiPipelinePortsProvider);
-    co_await ports->createTask(task.id(), task.patientId().value_or(QString()), task.patientName(), task.status(),
-                               deviceId, task.errorMessage());
+    const QString patientId = task.patientId().value_or(QString());
+    co_await ports->createTask(task.id(), patientId, task.patientName(), task.status(), deviceId, task.errorMessage());
     if (!guard.mounted())
         co_return;
     publish();

@@ -40,6 +40,7 @@ private:
     };
 
     void publish();
+    void remember(const AITask &task);
 
     QList<AITask> m_remote;
     QHash<QString, LocalTaskData> m_local;

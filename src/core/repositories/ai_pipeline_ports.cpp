@@ -48,7 +48,8 @@ public:
     QCoro::Task<> touchPatient(QString patientId) override
     {
         const auto storage = m_storage;
-        co_await storage->updatePatient(std::move(patientId), {});
+        const firestore::Map nothing;
+        co_await storage->updatePatient(std::move(patientId), nothing);
     }
 
     QCoro::Task<Patient> getPatientData(QString patientId) override

@@ -219,10 +219,10 @@ QCoro::Task<> CloudFunctionsAIRepository::sendTask(AITask task)
     request.patient = variantMapOf(patient.toJson());
     if (user.hasValue())
         request.user = variantMapOf(user.value().toJson());
-    QByteArray body = cloud_functions::processTaskRequestBody(request, audio);
+    const QByteArray body = cloud_functions::processTaskRequestBody(request, audio);
     audio.close();
 
-    const QVariantMap answer = co_await ports->callFunctionWithBody(cloud_functions::processAiTaskV2, std::move(body), region);
+    const QVariantMap answer = co_await ports->callFunctionWithBody(cloud_functions::processAiTaskV2, body, region);
     const QVariant success = answer.value(QStringLiteral("success"));
     if (!(success.typeId() == QMetaType::Bool && success.toBool())) {
         const QVariant status = answer.value(QStringLiteral("status"));
@@ -255,8 +255,9 @@ QCoro::Task<> CloudFunctionsAIRepository::markInterrupted(AITask task)
     const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     const QList<TaskStatus> processing{TaskStatus::processing};
     try {
-        co_await ports->transitionTask(task.patientId().value_or(QString()), task.id(), processing, TaskStatus::error,
-                                       QStringLiteral("Processing was interrupted."));
+        const QString patientId = task.patientId().value_or(QString());
+        const QString message = QStringLiteral("Processing was interrupted.");
+        co_await ports->transitionTask(patientId, task.id(), processing, TaskStatus::error, message);
     } catch (const std::exception &error) {
         consoleLog(QStringLiteral("[CF] failed to mark ") + task.id() + QStringLiteral(" interrupted: ")
                    + failureText(error));
@@ -271,8 +272,9 @@ QCoro::Task<> CloudFunctionsAIRepository::retryTask(QString taskId)
             continue;
         if (task.status() == TaskStatus::error) {
             const QList<TaskStatus> failed{TaskStatus::error};
-            co_await ports()->transitionTask(task.patientId().value_or(QString()), taskId, failed, TaskStatus::pending,
-                                             std::nullopt);
+            const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+            const QString patientId = task.patientId().value_or(QString());
+            co_await ports->transitionTask(patientId, taskId, failed, TaskStatus::pending, std::nullopt);
         }
         co_return;
     }
@@ -298,10 +300,9 @@ QCoro::Task<bool> CloudFunctionsAIRepository::identifyUnassignedTask(QString tas
     }
     try {
         const QString region = this->region();
-        const QVariantMap answer = co_await ports->callFunction(
-            cloud_functions::identifyPatient,
-            cloud_functions::identifyUnassignedTaskData(*screenshot, region, taskId, task->patientId().value_or(QString())),
-            region);
+        const QVariantMap data =
+            cloud_functions::identifyUnassignedTaskData(*screenshot, region, taskId, task->patientId().value_or(QString()));
+        const QVariantMap answer = co_await ports->callFunction(cloud_functions::identifyPatient, data, region);
         if (cloud_functions::readUnassignedTaskIdentified(answer))
             co_return true;
     } catch (const std::exception &error) {

@@ -37,6 +37,33 @@ std::optional<QString> identifiedPatient(const QVariantMap &answer)
     return identify.patientId;
 }
 
+// The task a stopped session queues (built outside the coroutines, whose compiler mishandles
+// temporaries of conditional expressions across a suspension).
+AITask sessionTask(const QString &taskId, const QString &patientId, const QString &patientName, bool onPlaceholder,
+                   const std::optional<QString> &audioPath, const QList<QByteArray> &screenshots, const QString &deviceId)
+{
+    AITaskFields fields;
+    fields.id = taskId;
+    fields.patientId = patientId;
+    fields.patientName = patientName;
+    fields.createdAt = LocalDateTime::now();
+    fields.deviceId = deviceId;
+    fields.screenshots = screenshots;
+    fields.audioPath = audioPath;
+    if (!audioPath) {
+        fields.status = TaskStatus::error;
+        fields.errorMessage = QStringLiteral("Failed to create audio.");
+    } else {
+        fields.status = onPlaceholder ? TaskStatus::awaitingPatient : TaskStatus::pending;
+    }
+    return AITask(fields);
+}
+
+QString sessionTaskId(const std::optional<QString> &sessionId)
+{
+    return sessionId ? *sessionId : newUuid();
+}
+
 } // namespace
 
 // Helpers ------------------------------------------------------------------------------------
@@ -141,7 +168,8 @@ QCoro::Task<std::optional<QString>> CloudFunctionsAIRepository::stopRecording()
     const auto self = shared_from_this();
     std::optional<QString> path;
     try {
-        path = co_await ports()->stopRecorder();
+        const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+        path = co_await ports->stopRecorder();
     } catch (...) {
         setRecording(false);
         throw;
@@ -157,7 +185,8 @@ QCoro::Task<bool> CloudFunctionsAIRepository::beginUnassignedSession()
 {
     const auto self = shared_from_this();
     try {
-        const QString id = co_await ports()->createUnidentifiedPatient();
+        const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+        const QString id = co_await ports->createUnidentifiedPatient();
         m_placeholderPatientId = id;
         scopeRef().notifier(aISelectedPatientIdProvider).setPatientId(id);
         co_return true;
@@ -171,7 +200,9 @@ QCoro::Task<> CloudFunctionsAIRepository::discardPlaceholder(QString patientId)
 {
     const auto self = shared_from_this();
     try {
-        co_await ports()->discardUnidentifiedPatient(patientId, region());
+        const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+        const std::optional<QString> region = this->region();
+        co_await ports->discardUnidentifiedPatient(patientId, region);
     } catch (const std::exception &error) {
         consoleLog(QStringLiteral("[CF] failed to discard placeholder ") + patientId + QStringLiteral(": ")
                    + failureText(error));
@@ -201,12 +232,13 @@ QCoro::Task<> CloudFunctionsAIRepository::handleNegativeButtonPress()
 QCoro::Task<> CloudFunctionsAIRepository::initialPress()
 {
     const auto self = shared_from_this();
+    const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     co_await stopRecording();
     setPending(true);
     go(QStringLiteral("/startAi"));
     co_await startRecording();
     co_await Clock::instance().sleep(std::chrono::seconds(1));
-    const std::optional<QByteArray> screenshot = co_await ports()->takeScreenshot();
+    const std::optional<QByteArray> screenshot = co_await ports->takeScreenshot();
     if (!screenshot) {
         showSnackBar(QStringLiteral("Failed to capture screenshot."));
         co_await stopProcessing();
@@ -237,8 +269,9 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyOrAddFocusedPatient(QByteArray
     const auto self = shared_from_this();
     try {
         const QString region = this->region();
-        const QVariantMap answer = co_await ports()->callFunction(
-            cloud_functions::identifyPatient, cloud_functions::identifyData(screenshot, region), region);
+        const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+        const QVariantMap data = cloud_functions::identifyData(screenshot, region);
+        const QVariantMap answer = co_await ports->callFunction(cloud_functions::identifyPatient, data, region);
         const std::optional<QString> patientId = identifiedPatient(answer);
         if (patientId) {
             consoleLog(QStringLiteral("[CF] Patient identified: ") + *patientId);
@@ -254,10 +287,11 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyOrAddFocusedPatient(QByteArray
 QCoro::Task<> CloudFunctionsAIRepository::sendScreenshot()
 {
     const auto self = shared_from_this();
+    const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     if (!selectedPatientId() || !m_currentSessionId)
         co_return;
     setPending(true);
-    const std::optional<QByteArray> screenshot = co_await ports()->takeScreenshot();
+    const std::optional<QByteArray> screenshot = co_await ports->takeScreenshot();
     if (!screenshot)
         consoleLog(QStringLiteral("[CF] Failed to capture screenshot."));
     else if (m_currentSessionId)
@@ -268,6 +302,7 @@ QCoro::Task<> CloudFunctionsAIRepository::sendScreenshot()
 QCoro::Task<> CloudFunctionsAIRepository::startSelectedPatient(QString patientId)
 {
     const auto self = shared_from_this();
+    const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     if (isRecording()) {
         showSnackBar(QStringLiteral("Cannot start recording while recording is in progress."));
         co_return;
@@ -283,7 +318,7 @@ QCoro::Task<> CloudFunctionsAIRepository::startSelectedPatient(QString patientId
     co_await startRecording();
     openSession();
     const QString sessionId = *m_currentSessionId;
-    const std::optional<QByteArray> screenshot = co_await ports()->takeScreenshot();
+    const std::optional<QByteArray> screenshot = co_await ports->takeScreenshot();
     if (!screenshot) {
         showSnackBar(QStringLiteral("Failed to capture screenshot."));
         co_await stopProcessing();
@@ -297,6 +332,7 @@ QCoro::Task<> CloudFunctionsAIRepository::startSelectedPatient(QString patientId
 QCoro::Task<> CloudFunctionsAIRepository::startUnassigned()
 {
     const auto self = shared_from_this();
+    const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     if (isRecording()) {
         showSnackBar(QStringLiteral("Cannot start recording while recording is in progress."));
         co_return;
@@ -313,7 +349,7 @@ QCoro::Task<> CloudFunctionsAIRepository::startUnassigned()
         co_await startRecording();
         openSession();
         const QString sessionId = *m_currentSessionId;
-        const std::optional<QByteArray> screenshot = co_await ports()->takeScreenshot();
+        const std::optional<QByteArray> screenshot = co_await ports->takeScreenshot();
         if (!screenshot)
             showSnackBar(QStringLiteral("Failed to capture screenshot."));
         else if (m_sessionScreenshots.contains(sessionId))
@@ -325,6 +361,7 @@ QCoro::Task<> CloudFunctionsAIRepository::startUnassigned()
 QCoro::Task<> CloudFunctionsAIRepository::identifyPatientOnly()
 {
     const auto self = shared_from_this();
+    const std::shared_ptr<AiPipelinePorts> ports = this->ports();
     if (isRecording()) {
         showSnackBar(QStringLiteral("Cannot identify patient while recording is in progress."));
         co_return;
@@ -336,14 +373,14 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyPatientOnly()
     setPending(true);
     showSnackBar(QStringLiteral("Identifying patient from screen..."));
     try {
-        const std::optional<QByteArray> screenshot = co_await ports()->takeScreenshot();
+        const std::optional<QByteArray> screenshot = co_await ports->takeScreenshot();
         if (!screenshot || screenshot->isEmpty()) {
             consoleLog(QStringLiteral("[CF] Failed to capture screenshot for identification."));
             showSnackBar(QStringLiteral("Failed to capture screenshot."));
         } else {
             const QString region = this->region();
-            const QVariantMap answer = co_await ports()->callFunction(
-                cloud_functions::identifyPatient, cloud_functions::identifyData(*screenshot, region), region);
+            const QVariantMap data = cloud_functions::identifyData(*screenshot, region);
+            const QVariantMap answer = co_await ports->callFunction(cloud_functions::identifyPatient, data, region);
             const std::optional<QString> patientId = identifiedPatient(answer);
             if (patientId) {
                 consoleLog(QStringLiteral("[CF] Patient identified: ") + *patientId);
@@ -393,11 +430,15 @@ QCoro::Task<> CloudFunctionsAIRepository::stopRecordingAndProcess()
         co_await stopRecording();
         co_return;
     }
-    const QString taskId = m_currentSessionId.value_or(newUuid());
+    const QString taskId = sessionTaskId(m_currentSessionId);
     const bool onPlaceholder = m_placeholderPatientId && *m_placeholderPatientId == *patientId;
     QString patientName = QStringLiteral("Unidentified patient");
     if (!onPlaceholder)
-        patientName = (co_await ports()->getPatientData(*patientId)).name();
+    {
+        const std::shared_ptr<AiPipelinePorts> ports = this->ports();
+        const Patient patient = co_await ports->getPatientData(*patientId);
+        patientName = patient.name();
+    }
     const QList<QByteArray> screenshots = m_sessionScreenshots.value(taskId);
     const std::optional<QString> audioPath = co_await stopRecording();
     m_placeholderPatientId.reset();
@@ -411,24 +452,14 @@ QCoro::Task<> CloudFunctionsAIRepository::stopRecordingAndProcess()
         co_await discardPlaceholder(*patientId);
         co_return;
     }
-    const TaskStatus status =
-        !audioPath ? TaskStatus::error : (onPlaceholder ? TaskStatus::awaitingPatient : TaskStatus::pending);
-    const AITask task(AITaskFields{
-        .id = taskId,
-        .patientId = *patientId,
-        .patientName = patientName,
-        .status = status,
-        .createdAt = LocalDateTime::now(),
-        .errorMessage = audioPath ? std::nullopt : std::optional<QString>(QStringLiteral("Failed to create audio.")),
-        .deviceId = scopeRef().read(deviceIdProvider),
-        .screenshots = screenshots,
-        .audioPath = audioPath,
-    });
+    const AITask task = sessionTask(taskId, *patientId, patientName, onPlaceholder, audioPath, screenshots,
+                                    scopeRef().read(deviceIdProvider));
     m_currentSessionId.reset();
     m_sessionScreenshots.remove(taskId);
     QString failure;
     try {
-        co_await scopeRef().notifier(aiTasksProvider).addTask(task);
+        AiTasks &tasks = scopeRef().notifier(aiTasksProvider);
+        co_await tasks.addTask(task);
         co_return;
     } catch (const std::exception &error) {
         failure = failureText(error);

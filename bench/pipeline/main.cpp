@@ -3,7 +3,11 @@
 //   recorder_start_ms      from `start` to the first captured buffer, median of 20 recordings
 //   recording_cpu_percent  process CPU time over wall time while recording 30 s of dense sound,
 //                          in percent of one core
+//   upload_peak_extra_ratio  peak memory added while building the processAiTaskV2 request of a
+//                            60-minute recording (57.6 MB at 128 kbit/s), over the file's size
+//   upload_cpu_s             CPU seconds of that build
 // Options: --seconds N shortens the CPU measurement.
+#include "core/services/cloud_function_requests.h"
 #include "platform/audio/linux/qt_ffmpeg_audio_recorder.h"
 
 #include "sound_room.h"
@@ -11,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +44,64 @@ void sleepMs(int ms)
     loop.exec();
 }
 
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Builds the request body of a 60-minute recording and prints its memory and CPU figures.
+void benchUpload(const QTemporaryDir &dir)
+{
+    constexpr qint64 fileSize = 128000LL / 8 * 3600; // 60 min of AAC at 128 kbit/s
+    const QString path = dir.filePath(QStringLiteral("recording_60min.m4a"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (qint64 written = 0; written < fileSize; written += chunk.size()) {
+            const qint64 size = std::min<qint64>(chunk.size(), fileSize - written);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            file.write(chunk.constData(), size);
+        }
+    }
+    cloud_functions::ProcessTaskRequest request;
+    request.taskId = QStringLiteral("bench-task");
+    request.patientId = QStringLiteral("bench-patient");
+    request.screenshots = QList<QByteArray>{QByteArray(400000, 'p'), QByteArray(400000, 'q')};
+    request.createdAt = QDateTime::currentDateTime();
+    request.location = QStringLiteral("us");
+
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) // resets the peak to the current size
+        clearRefs.write("5");
+    clearRefs.close();
+    const qint64 baselineKb = statusKb("VmRSS");
+    const double cpuBefore = processCpuSeconds();
+    qint64 bodySize = 0;
+    {
+        QFile audio(path);
+        audio.open(QIODevice::ReadOnly);
+        const QByteArray body = cloud_functions::processTaskRequestBody(request, audio);
+        bodySize = body.size();
+    }
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const qint64 peakKb = statusKb("VmHWM");
+    if (bodySize < fileSize)
+        std::fprintf(stderr, "bench_pipeline: the request body is shorter than the recording\n");
+    std::printf("upload_peak_extra_ratio: %.2f\n", double(peakKb - baselineKb) * 1024.0 / double(fileSize));
+    std::printf("upload_cpu_s: %.3f\n", cpu);
+    QFile::remove(path);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,6 +111,10 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--seconds")); at >= 0 && at + 1 < arguments.size())
         seconds = std::max(1, arguments[at + 1].toInt());
+    {
+        const QTemporaryDir uploadDir;
+        benchUpload(uploadDir);
+    }
     if (!test::soundServerRunning()) {
         std::fprintf(stderr, "bench_pipeline: no PulseAudio server; run it through scripts/bench pipeline\n");
         return 1;

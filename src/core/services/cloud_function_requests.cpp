@@ -2,6 +2,11 @@
 
 #include "platform/firebase/functions/functions_exception.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
 namespace kelvo::cloud_functions {
 
 namespace {
@@ -77,6 +82,56 @@ QVariantMap processTaskData(const ProcessTaskRequest &request)
         {QStringLiteral("patient"), onlyFields(request.patient, taskPatientFields())},
         {QStringLiteral("user"), onlyFields(request.user, taskUserFields())},
     };
+}
+
+QByteArray processTaskRequestBody(const ProcessTaskRequest &request, QIODevice &audio)
+{
+    QVariantMap data = processTaskData(ProcessTaskRequest{
+        .taskId = request.taskId,
+        .patientId = request.patientId,
+        .audio = {},
+        .screenshots = request.screenshots,
+        .createdAt = request.createdAt,
+        .location = request.location,
+        .patient = request.patient,
+        .user = request.user,
+    });
+    data.remove(QStringLiteral("audioBase64"));
+    const QByteArray rest = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonObject::fromVariantMap(data)}})
+                                .toJson(QJsonDocument::Compact);
+    // rest is {"data":{…}}; the audio goes in as the first member of the inner object.
+    static const QByteArray opening = QByteArrayLiteral("{\"data\":{");
+    if (!rest.startsWith(opening))
+        throw std::logic_error("unexpected request layout");
+
+    const qint64 audioSize = audio.size() - audio.pos();
+    const qint64 encodedSize = (audioSize + 2) / 3 * 4;
+    QByteArray body;
+    body.reserve(rest.size() + encodedSize + 32);
+    body.append(opening);
+    body.append(QByteArrayLiteral("\"audioBase64\":\""));
+    // Whole groups of three bytes per piece, so that the pieces' encodings join into one.
+    constexpr qint64 pieceSize = 3 * 64 * 1024;
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        qint64 filled = 0;
+        while (filled < pieceSize) {
+            const qint64 read = audio.read(piece.data() + filled, pieceSize - filled);
+            if (read < 0)
+                throw std::runtime_error("Could not read the recording: " + audio.errorString().toStdString());
+            if (read == 0)
+                break;
+            filled += read;
+        }
+        if (filled == 0)
+            break;
+        body.append(QByteArray::fromRawData(piece.constData(), filled).toBase64());
+        if (filled < pieceSize)
+            break;
+    }
+    body.append(QByteArrayLiteral("\","));
+    body.append(QByteArrayView(rest).sliced(opening.size()));
+    return body;
 }
 
 QVariantMap identifyData(const QByteArray &screenshot, const QString &location)

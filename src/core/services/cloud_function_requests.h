@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,11 @@ struct ProcessTaskRequest
 QString taskTimestamp(const QDateTime &createdAt);
 
 QVariantMap processTaskData(const ProcessTaskRequest &request);
+// The whole request body ({"data": …}) of the same request, with the recording read from
+// `audio` (to its end) and encoded piece by piece straight into the body; `request.audio` is
+// not used. The largest allocation is the body itself (about 4/3 of the recording). Throws
+// std::runtime_error when the recording cannot be read.
+QByteArray processTaskRequestBody(const ProcessTaskRequest &request, QIODevice &audio);
 QVariantMap identifyData(const QByteArray &screenshot, const QString &location);
 QVariantMap identifyUnassignedTaskData(const QByteArray &screenshot, const QString &location, const QString &taskId,
                                        const QString &unidentifiedPatientId);

@@ -19,13 +19,30 @@ QCoro::Task<QVariantMap> FirebaseCallableService::callFirebase(QString functionN
 {
     const functions::HttpsCallable callable = functions::FirebaseFunctions::instanceFor(region).httpsCallable(
         functionName, functions::HttpsCallableOptions{std::chrono::duration_cast<std::chrono::milliseconds>(timeout)});
-    const QVariant result = co_await callable.call(data);
+    co_return resultMap(functionName, co_await callable.call(data));
+}
+
+QCoro::Task<QVariantMap> FirebaseCallableService::callWithBody(QString functionName, QByteArray body, QString region)
+{
+    co_return co_await callFirebaseWithBody(std::move(functionName), std::move(body), mapRegion(region));
+}
+
+QCoro::Task<QVariantMap> FirebaseCallableService::callFirebaseWithBody(QString functionName, QByteArray body,
+                                                                       QString region)
+{
+    const functions::HttpsCallable callable = functions::FirebaseFunctions::instanceFor(region).httpsCallable(
+        functionName, functions::HttpsCallableOptions{std::chrono::duration_cast<std::chrono::milliseconds>(timeout)});
+    co_return resultMap(functionName, co_await callable.callWithBody(std::move(body)));
+}
+
+QVariantMap FirebaseCallableService::resultMap(const QString &functionName, const QVariant &result)
+{
     if (!result.isValid())
-        co_return QVariantMap();
+        return QVariantMap();
     if (result.typeId() != QMetaType::QVariantMap)
         throw functions::FunctionsException(QStringLiteral("invalid-response"),
                                             QStringLiteral("Expected a JSON object from ") + functionName);
-    co_return result.toMap();
+    return result.toMap();
 }
 
 } // namespace kelvo

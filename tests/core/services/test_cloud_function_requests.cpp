@@ -1,6 +1,9 @@
 #include "core/services/cloud_function_requests.h"
 #include "platform/firebase/functions/functions_exception.h"
 
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
@@ -64,6 +67,39 @@ private slots:
         QCOMPARE(user.size(), taskUserFields().size());
         QVERIFY(!user.contains("prelimPref"));
         QVERIFY(user.contains("modelName") && user.value("modelName").isNull());
+    }
+
+    // The body written piece by piece says the same as the request built as a tree, for
+    // recordings that end inside, at and after a piece of the encoder.
+    void processTaskBodyMatchesTheTree_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : {0, 1, 2, 3, 3 * 64 * 1024 - 1, 3 * 64 * 1024, 3 * 64 * 1024 + 2, 1000003})
+            QTest::newRow(QByteArray::number(size)) << size;
+    }
+
+    void processTaskBodyMatchesTheTree()
+    {
+        QFETCH(int, size);
+        ProcessTaskRequest request;
+        request.taskId = QStringLiteral("t1");
+        request.patientId = QStringLiteral("p1");
+        request.audio = QByteArray(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            request.audio[i] = char(i * 7 + i / 251);
+        request.screenshots = QList<QByteArray>{QByteArrayLiteral("png")};
+        request.createdAt = QDateTime(QDate(2026, 1, 2), QTime(9, 15, 0));
+        request.location = QStringLiteral("eu");
+        request.patient = {{QStringLiteral("firstName"), QStringLiteral("Ann \u00e9\"")}};
+
+        QBuffer audio(&request.audio);
+        QVERIFY(audio.open(QIODevice::ReadOnly));
+        const QByteArray body = processTaskRequestBody(request, audio);
+        QJsonParseError error{};
+        const QJsonDocument parsed = QJsonDocument::fromJson(body, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(parsed.object().keys(), QStringList{QStringLiteral("data")});
+        QCOMPARE(parsed.object().value("data").toObject().toVariantMap(), QJsonObject::fromVariantMap(processTaskData(request)).toVariantMap());
     }
 
     void imagesAreNullWithoutAListAndEmptyWithAnEmptyOne()

@@ -7,6 +7,7 @@
 
 #include "coro_wait.h"
 #include "firestore_emulator.h"
+#include "emr_screenshot.h"
 #include "local_cloud_process.h"
 
 #include "core/models/patient.h"
@@ -32,39 +33,6 @@ namespace {
 
 const QString placeholderId = QStringLiteral("placeholder-1");
 const QString taskId = QStringLiteral("task-1");
-
-// A screen of a hospital record system: a header bar, the patient banner with the medical
-// record number in large type, and some chart text.
-QByteArray emrScreenshot(const QString &name, const QString &mrn)
-{
-    QImage image(1280, 800, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 1280, 60), QColor(0x1f, 0x4e, 0x79));
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(28);
-    painter.setFont(font);
-    painter.drawText(QRect(24, 0, 800, 60), Qt::AlignVCenter, QStringLiteral("Emergency Department - Track Board"));
-    painter.setPen(Qt::black);
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QPoint(40, 140), name);
-    if (!mrn.isEmpty())
-        painter.drawText(QPoint(40, 210), QStringLiteral("MRN: ") + mrn);
-    font.setPixelSize(24);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.drawText(QPoint(40, 300), QStringLiteral("Chief complaint: chest pain since this morning"));
-    painter.drawText(QPoint(40, 340), QStringLiteral("Room 12    Triage level 2    Attending: on duty"));
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 // The request the app sends for the test task: 3000 bytes of audio, two screenshots.
 cloud_functions::ProcessTaskRequest processRequest(const QString &patientId)
@@ -235,7 +203,7 @@ private slots:
         write(QStringLiteral("patients/other-physicians"),
               {{QStringLiteral("mrn"), QStringLiteral("51515151")}, {QStringLiteral("attachedProviders"), Array{QStringLiteral("someone-else")}}});
         const CallOutcome outcome = call(cloud_functions::identifyPatient,
-                                         cloud_functions::identifyData(emrScreenshot(QStringLiteral("CHEN, SAMANTHA"), mrn), QStringLiteral("us")));
+                                         cloud_functions::identifyData(test::emrScreenshot(QStringLiteral("CHEN, SAMANTHA"), mrn), QStringLiteral("us")));
         QCOMPARE(outcome.code, QString());
         const auto answer = cloud_functions::readIdentifyAnswer(outcome.answer);
         QCOMPARE(answer.hasPatient(), !patientId.isEmpty());
@@ -248,7 +216,7 @@ private slots:
         makeWaitingTask();
         const auto &target = localcloud::samplePatients()[0];
         const CallOutcome outcome = call(cloud_functions::identifyPatient,
-                                         cloud_functions::identifyUnassignedTaskData(emrScreenshot(QStringLiteral("RIVERA, JORDAN"), target.mrn),
+                                         cloud_functions::identifyUnassignedTaskData(test::emrScreenshot(QStringLiteral("RIVERA, JORDAN"), target.mrn),
                                                                                      QStringLiteral("us"), taskId, placeholderId));
         QCOMPARE(outcome.code, QString());
         QVERIFY(cloud_functions::readUnassignedTaskIdentified(outcome.answer));
@@ -259,7 +227,7 @@ private slots:
     {
         makeWaitingTask();
         const CallOutcome outcome = call(cloud_functions::identifyPatient,
-                                         cloud_functions::identifyUnassignedTaskData(emrScreenshot(QStringLiteral("DOE, JANE"), QString()),
+                                         cloud_functions::identifyUnassignedTaskData(test::emrScreenshot(QStringLiteral("DOE, JANE"), QString()),
                                                                                      QStringLiteral("us"), taskId, placeholderId));
         QCOMPARE(outcome.code, QString());
         QVERIFY(!cloud_functions::readUnassignedTaskIdentified(outcome.answer));

@@ -161,14 +161,19 @@ QVariant readAnswer(const QString &name, const HttpExchangeResult &result)
 
 QCoro::Task<QVariant> HttpsCallable::call(QVariant data) const
 {
+    return callWithBody(QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonValue::fromVariant(data)}})
+                            .toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QVariant> HttpsCallable::callWithBody(QByteArray body) const
+{
     // Copies: the caller may drop this callable while the call runs.
     const FirebaseFunctions functions = m_functions;
     const QString name = m_name;
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonValue::fromVariant(data)}})
-                                .toJson(QJsonDocument::Compact);
+    const std::chrono::milliseconds timeout = m_options.timeout;
     const std::optional<QString> idToken = co_await callerIdToken(functions.m_idTokens);
     const HttpExchangeResult result = co_await httpPost(*functions.m_network, callRequest(functions.urlOf(name), idToken), body,
-                                                        m_options.timeout);
+                                                        timeout);
     co_return readAnswer(name, result);
 }
 

@@ -56,6 +56,9 @@ public:
     // FunctionsException for the function's error, an unreadable answer, the time-out or a
     // network failure.
     QCoro::Task<QVariant> call(QVariant data) const;
+    // The same with the request body already written: the JSON object {"data": …}. For large
+    // requests, which are then not held a second time as a JSON tree.
+    QCoro::Task<QVariant> callWithBody(QByteArray body) const;
 
 private:
     friend class FirebaseFunctions;

@@ -1,0 +1,42 @@
+#include "platform/state/holder_diagnostics.h"
+
+#include "core/providers/ai_session_state.h"
+
+#include "core/repositories/ai_pipeline_ports.h"
+#include "core/repositories/document_ids.h"
+#include "platform/async/detached_task.h"
+#include "platform/log/console_log.h"
+
+namespace kelvo {
+
+namespace {
+
+// The patient's touch is not awaited; its failure is printed without the id.
+QCoro::Task<> touchPatient(std::shared_ptr<AiPipelinePorts> ports, QString patientId)
+{
+    try {
+        co_await ports->touchPatient(std::move(patientId));
+    } catch (const std::exception &error) {
+        consoleLog(QStringLiteral("[AiTasks] failed to touch the selected patient: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+void AISelectedPatientId::setPatientId(const QString &patientId)
+{
+    if (state() != patientId)
+        consoleLog(patientId);
+    setState(patientId);
+    if (isDocumentId(patientId))
+        runDetached(touchPatient(ref().read(aiPipelinePortsProvider), patientId));
+}
+
+void AISelectedPatientId::clearPatientId()
+{
+    if (state())
+        consoleLog(QStringLiteral("null"));
+    setState(std::nullopt);
+}
+
+} // namespace kelvo

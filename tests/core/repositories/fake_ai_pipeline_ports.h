@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/repositories/ai_pipeline_ports.h"
+#include "platform/async/clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace kelvo::test {
+
+// The task documents, patients, cloud functions, recorder and screen of the AI pipeline, in
+// memory. Status moves follow the stored status as the storage transactions do.
+class FakeAiPipelinePorts final : public AiPipelinePorts
+{
+public:
+    QList<AITask> tasks;
+    StreamController<QList<AITask>> taskStream;
+    QStringList calls;                         // "processAiTaskV2 <taskId>", "identifyPatient", ...
+    QStringList writes;                        // "create <id> <status>", "transition <id> <status>", ...
+    QHash<QString, QString> errorMessages;     // task id → stored error message
+    QList<QByteArray> bodies;
+    std::function<QVariantMap(const QString &taskId)> processAnswer = [](const QString &) {
+        return QVariantMap{{QStringLiteral("success"), true}};
+    };
+    std::chrono::milliseconds callDuration{0};
+    QVariantMap identifyAnswer;
+    std::optional<QByteArray> screenshot = QByteArray("png");
+    std::optional<QString> recordingPath;
+    bool recorderFails = false;
+    bool recording = false;
+    int placeholders = 0;
+    QStringList discarded;
+
+    void deliver() { taskStream.add(tasks); }
+
+    void setStatus(const QString &taskId, TaskStatus status, std::optional<QString> message = std::nullopt)
+    {
+        for (AITask &task : tasks) {
+            if (task.id() != taskId)
+                continue;
+            AITaskFields fields = task.fields();
+            fields.status = status;
+            fields.errorMessage = message;
+            task = AITask(fields);
+        }
+        deliver();
+    }
+
+    Stream<QList<AITask>> watchTasks(const QString &) override { return taskStream.stream(); }
+
+    QCoro::Task<> createTask(QString taskId, QString patientId, QString patientName, TaskStatus status, QString deviceId,
+                             std::optional<QString> errorMessage) override
+    {
+        writes << QStringLiteral("create %1 %2").arg(taskId, taskStatusName(status));
+        tasks.prepend(AITask(AITaskFields{.id = taskId,
+                                          .patientId = patientId,
+                                          .patientName = patientName,
+                                          .status = status,
+                                          .createdAt = LocalDateTime::now(),
+                                          .errorMessage = errorMessage,
+                                          .deviceId = deviceId}));
+        if (errorMessage)
+            errorMessages.insert(taskId, *errorMessage);
+        deliver();
+        co_return;
+    }
+
+    QCoro::Task<bool> transitionTask(QString, QString taskId, QList<TaskStatus> allowed, TaskStatus newStatus,
+                                     std::optional<QString> errorMessage) override
+    {
+        for (const AITask &task : std::as_const(tasks)) {
+            if (task.id() == taskId && allowed.contains(task.status())) {
+                writes << QStringLiteral("transition %1 %2").arg(taskId, taskStatusName(newStatus));
+                if (errorMessage)
+                    errorMessages.insert(taskId, *errorMessage);
+                setStatus(taskId, newStatus, errorMessage);
+                co_return true;
+            }
+        }
+        co_return false;
+    }
+
+    QCoro::Task<> discontinueTask(QString, QString taskId) override
+    {
+        writes << QStringLiteral("discontinue %1").arg(taskId);
+        co_return;
+    }
+    QCoro::Task<> touchPatient(QString) override { co_return; }
+    QCoro::Task<Patient> getPatientData(QString) override { co_return Patient::empty(); }
+    QCoro::Task<QString> createUnidentifiedPatient() override { co_return QStringLiteral("placeholder-%1").arg(++placeholders); }
+    QCoro::Task<> discardUnidentifiedPatient(QString patientId, std::optional<QString>) override
+    {
+        discarded << patientId;
+        co_return;
+    }
+
+    QCoro::Task<QVariantMap> callFunction(QString name, QVariantMap, QString) override
+    {
+        calls << name;
+        co_return identifyAnswer;
+    }
+
+    QCoro::Task<QVariantMap> callFunctionWithBody(QString name, QByteArray body, QString) override
+    {
+        const QString taskId = QJsonDocument::fromJson(body).object().value("data").toObject().value("taskId").toString();
+        calls << name + QLatin1Char(' ') + taskId;
+        bodies << body;
+        if (callDuration.count() > 0)
+            co_await Clock::instance().sleep(callDuration);
+        co_return processAnswer(taskId);
+    }
+
+    QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>{}; }
+    QCoro::Task<> startRecorder(std::optional<InputDevice>) override
+    {
+        if (recorderFails)
+            throw std::runtime_error("no input");
+        recording = true;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stopRecorder() override
+    {
+        recording = false;
+        co_return recordingPath;
+    }
+    bool recorderIsRecording() override { return recording; }
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return screenshot; }
+};
+
+} // namespace kelvo::test

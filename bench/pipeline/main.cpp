@@ -11,7 +11,7 @@
 #include "platform/audio/linux/qt_ffmpeg_audio_recorder.h"
 
 #include "sound_room.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         timer.start();
-        test::waitForTask(recorder.start(RecordConfig{}, path));
+        test::waitFor(recorder.start(RecordConfig{}, path));
         if (firstBufferMs < 0)
             loop.exec();
         if (firstBufferMs < 0) {
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
             return 1;
         }
         startTimes.push_back(firstBufferMs);
-        test::waitForTask(recorder.stop());
+        test::waitFor(recorder.stop());
         sleepMs(50);
     }
     std::sort(startTimes.begin(), startTimes.end());
@@ -154,14 +154,14 @@ int main(int argc, char **argv)
     QProcess player;
     test::playIntoRoom(player, noise);
     sleepMs(500);
-    test::waitForTask(recorder.start(RecordConfig{}, dir.filePath(QStringLiteral("cpu.m4a"))));
+    test::waitFor(recorder.start(RecordConfig{}, dir.filePath(QStringLiteral("cpu.m4a"))));
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     sleepMs(seconds * 1000);
     const double cpu = processCpuSeconds() - cpuBefore;
     const double wallSeconds = wall.elapsed() / 1000.0;
-    test::waitForTask(recorder.stop());
+    test::waitFor(recorder.stop());
     player.kill();
     player.waitForFinished();
     std::printf("recording_cpu_percent: %.2f\n", 100.0 * cpu / wallSeconds);

@@ -1,5 +1,5 @@
 // The screenshot controller on a manual clock: the flag, the 100 ms wait and the handler.
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include "core/providers/screenshot_controller.h"
 #include "core/providers/screenshot_handler_provider.h"

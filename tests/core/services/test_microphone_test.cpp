@@ -1,7 +1,7 @@
 // The microphone test over a fake recorder and a manual clock: which PCM chunks it keeps, in
 // which order, the WAV it returns, and its holders.
 #include "recording_fixture.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include "core/providers/local_settings.h"
 #include "core/providers/recording_state.h"
@@ -57,14 +57,14 @@ private:
     static std::optional<QByteArray> runTest(test::RecordingFixture &f, const QString &levels)
     {
         auto service = f.scope->read(audioRecorderProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         for (int i = 0; i < levels.size(); ++i) {
             f.script->amplitude = Amplitude{levelOf(levels.at(i)), -20};
             f.recorder().sendChunk(chunk(i));
             f.clock.advance(100ms);
             QCoreApplication::processEvents();
         }
-        return test::waitForTask(service->stop());
+        return test::waitFor(service->stop());
     }
 
     static QCoro::Task<> stopInto(AudioRecordService *service,
@@ -91,7 +91,7 @@ private slots:
         auto service = f.scope->read(audioRecorderProvider);
         QCOMPARE(log.lines(), QStringList{QStringLiteral("AudioRecordService building")});
         const InputDevice mic{QStringLiteral("mic-1"), QStringLiteral("Desk microphone")};
-        test::waitForTask(service->start(mic));
+        test::waitFor(service->start(mic));
         QCOMPARE(log.lines().mid(1),
                  (QStringList{QStringLiteral("--- [REC] AudioRecordService starting ---"),
                               QStringLiteral("--- [REC] Confirm recorder state: false ---"),
@@ -110,7 +110,7 @@ private slots:
             f.recorder().sendChunk(chunk(i));
         QCOMPARE(log.lines(), (QStringList{QStringLiteral("--- [REC] Received 50 chunks (approx 160000 bytes) ---"),
                                            QStringLiteral("--- [REC] Received 50 chunks (approx 320000 bytes) ---")}));
-        test::waitForTask(service->stop());
+        test::waitFor(service->stop());
     }
 
     // Which chunks are kept: sound, and silence for up to 2 s after it. Codes: L speech,
@@ -185,7 +185,7 @@ private slots:
         auto service = f.scope->read(audioRecorderProvider);
         f.scope->notifier(recorderDetectingProvider).set(false);
         f.script->deferReadings = true;
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
 
         const QList<double> levels{-20, -60, -20, -60};
         for (int i = 0; i < levels.size(); ++i) {
@@ -200,7 +200,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         pending.clear();
-        const auto wav = test::waitForTask(service->stop());
+        const auto wav = test::waitFor(service->stop());
         QVERIFY(wav);
         // The first chunk is heard, so the quiet ones after it fall in the silence window.
         QVERIFY(wav->mid(44) == chunk(0) + chunk(1) + chunk(2) + chunk(3));
@@ -212,7 +212,7 @@ private slots:
         test::RecordingFixture f;
         auto service = f.scope->read(audioRecorderProvider);
         f.script->deferReadings = true;
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         f.recorder().sendChunk(chunk(0));
         f.recorder().sendChunk(chunk(1));
 
@@ -253,9 +253,9 @@ private slots:
         QFETCH(int, dataSize);
         test::RecordingFixture f;
         auto service = f.scope->read(audioRecorderProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         f.recorder().sendChunk(chunk(0, dataSize));
-        const auto wav = test::waitForTask(service->stop());
+        const auto wav = test::waitFor(service->stop());
         QVERIFY(wav);
         QCOMPARE(wav->size(), 44 + dataSize);
 
@@ -320,13 +320,13 @@ private slots:
     {
         test::RecordingFixture f;
         auto service = f.scope->read(audioRecorderProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         f.recorder().sendChunk(chunk(0));
         ConsoleLogCapture log;
         f.recorder().fail(QStringLiteral("Recording stopped: the input device failed"));
         QCOMPARE(log.lines(),
                  QStringList{QStringLiteral("--- [REC] ERROR in byte stream: Recording stopped: the input device failed")});
-        const auto wav = test::waitForTask(service->stop());
+        const auto wav = test::waitFor(service->stop());
         QVERIFY(wav && wav->mid(44) == chunk(0));
     }
 

@@ -2,7 +2,7 @@
 // sink is the room the default input hears; the recordings go to the real temporary folder.
 #include "m4a_probe.h"
 #include "sound_room.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include "core/providers/recording_service_providers.h"
 #include "core/providers/recording_state.h"
@@ -67,12 +67,12 @@ private:
     std::optional<QString> recordSpeech()
     {
         auto service = m_scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         [&] { QVERIFY(m_scope->read(recordingStateProvider)); }();
         QTest::qWait(300);
         playAndWait(m_speech);
         QTest::qWait(300);
-        return test::waitForTask(service->stop());
+        return test::waitFor(service->stop());
     }
 
 private slots:
@@ -85,14 +85,14 @@ private slots:
         QVERIFY(!m_speech.isEmpty());
         m_store = std::make_unique<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_scope = std::make_unique<Scope>(QList<Override>{sharedPreferencesProvider.overrideWithValue(m_store.get())});
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
     }
 
     void cleanupTestCase()
     {
         m_scope.reset();
         if (!m_speech.isEmpty())
-            test::waitForTask(cleanupRecordingTempFiles());
+            test::waitFor(cleanupRecordingTempFiles());
     }
 
     void recordsSpeechIntoAPrivateAacFile()
@@ -123,13 +123,13 @@ private slots:
         auto service = m_scope->read(audioRecorderProvider);
         QElapsedTimer wall;
         wall.start();
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         QTest::qWait(200);
         playAndWait(m_speech);
         QTest::qWait(5000);
         playAndWait(m_speech);
         QTest::qWait(300);
-        const std::optional<QByteArray> wav = test::waitForTask(service->stop());
+        const std::optional<QByteArray> wav = test::waitFor(service->stop());
         const double wallSeconds = wall.elapsed() / 1000.0;
 
         QVERIFY(wav);
@@ -154,7 +154,7 @@ private slots:
         const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("kelvo_record"));
         QVERIFY(QFileInfo(folder).isDir());
         ConsoleLogCapture log;
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(log.contains(QStringLiteral("[REC] Cleaned up ") + folder));
     }
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(QDir(decoy.path()).isEmpty());
         QVERIFY(QDir(shared).isEmpty());
 
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo(shared).isSymLink() || QFileInfo(shared).isDir());
     }

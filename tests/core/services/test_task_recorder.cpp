@@ -1,7 +1,7 @@
 // The task recorder over a fake recorder: the file it records into, the path its stop hands
 // back, the permission and start-failure paths, and the private recording folder.
 #include "recording_fixture.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include "core/providers/recording_state.h"
 #include "core/services/recording_folder.h"
@@ -46,7 +46,7 @@ private slots:
         ConsoleLogCapture log;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
         const InputDevice mic{QStringLiteral("mic-1"), QStringLiteral("Desk microphone")};
-        test::waitForTask(service->start(mic));
+        test::waitFor(service->start(mic));
 
         const QString folder = QDir(f.tmp.path()).filePath(QStringLiteral("kelvo_record"));
         const QString expected = QDir(folder).filePath(QStringLiteral("recording_1712345678901.m4a"));
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!config.autoGain && !config.echoCancel && !config.noiseSuppress);
         QVERIFY(f.scope->read(recordingStateProvider));
 
-        const auto path = test::waitForTask(service->stop());
+        const auto path = test::waitFor(service->stop());
         QCOMPARE(path, std::optional<QString>(expected));
         QVERIFY(!f.scope->read(recordingStateProvider));
         QVERIFY(QFileInfo::exists(expected)); // nothing here deletes the file
@@ -73,10 +73,10 @@ private slots:
     {
         test::RecordingFixture f;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
-        const auto first = test::waitForTask(service->stop());
-        test::waitForTask(service->start(std::nullopt)); // same millisecond
-        const auto second = test::waitForTask(service->stop());
+        test::waitFor(service->start(std::nullopt));
+        const auto first = test::waitFor(service->stop());
+        test::waitFor(service->start(std::nullopt)); // same millisecond
+        const auto second = test::waitFor(service->stop());
         QVERIFY(first && second);
         QVERIFY(*first != *second);
         QVERIFY(second->endsWith(QStringLiteral("recording_1712345678902.m4a")));
@@ -141,10 +141,10 @@ private slots:
             f.script->reportedPath = std::optional<QString>();
 
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         const QString expected = f.script->paths.value(0);
         ConsoleLogCapture log;
-        const auto path = test::waitForTask(service->stop());
+        const auto path = test::waitFor(service->stop());
 
         const std::optional<QString> want = result == QLatin1String("expected") ? std::optional<QString>(expected)
                                             : result == QLatin1String("other")  ? std::optional<QString>(other)
@@ -164,7 +164,7 @@ private slots:
         f.script->permission = false;
         ConsoleLogCapture log;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         QVERIFY(f.script->paths.isEmpty());
         QVERIFY(!f.scope->read(recordingStateProvider));
         // No snackbar host is installed: the messenger prints the message.
@@ -172,7 +172,7 @@ private slots:
                                             "No recording permission")));
 
         log.clear();
-        QCOMPARE(test::waitForTask(service->stop()), std::optional<QString>());
+        QCOMPARE(test::waitFor(service->stop()), std::optional<QString>());
         QCOMPARE(log.lines(), (QStringList{QStringLiteral("[REC] MobileAudioRecordService stop requested"),
                                            QStringLiteral("[REC] Not currently recording, nothing to stop")}));
     }
@@ -184,15 +184,15 @@ private slots:
         f.script->startFailures = 1;
         ConsoleLogCapture log;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitForTask(service->start(std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitFor(service->start(std::nullopt)));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("[REC] Failed to start recorder: The input device is busy")});
         QVERIFY(!f.scope->read(recordingStateProvider));
         QVERIFY(!service->expectedPath());
 
         f.clock.advance(500ms);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         QVERIFY(f.scope->read(recordingStateProvider));
-        const auto path = test::waitForTask(service->stop());
+        const auto path = test::waitFor(service->stop());
         QVERIFY(path && path->endsWith(QStringLiteral("recording_1712345679401.m4a")));
     }
 
@@ -201,12 +201,12 @@ private slots:
     {
         test::RecordingFixture f;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         const QString running = f.script->paths.value(0);
         f.clock.advance(1s);
-        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitForTask(service->start(std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitFor(service->start(std::nullopt)));
         QVERIFY(f.scope->read(recordingStateProvider));
-        QCOMPARE(test::waitForTask(service->stop()), std::optional<QString>(running));
+        QCOMPARE(test::waitFor(service->stop()), std::optional<QString>(running));
     }
 
     void aDeviceLostMidRecordingStillYieldsTheFile()
@@ -214,18 +214,18 @@ private slots:
         test::RecordingFixture f;
         ConsoleLogCapture log;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         f.recorder().fail(QStringLiteral("Recording stopped: the input device stopped delivering sound"));
         QVERIFY(log.contains(
             QStringLiteral("[REC] Recorder failed: Recording stopped: the input device stopped delivering sound")));
-        QCOMPARE(test::waitForTask(service->stop()), std::optional<QString>(f.script->paths.value(0)));
+        QCOMPARE(test::waitFor(service->stop()), std::optional<QString>(f.script->paths.value(0)));
     }
 
     void microphonesAndAmplitudeStream()
     {
         test::RecordingFixture f;
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        QCOMPARE(test::waitForTask(service->getMicrophones()), f.script->devices);
+        QCOMPARE(test::waitFor(service->getMicrophones()), f.script->devices);
 
         QList<double> first, second;
         Subscription a = f.scope->listen(recorderAmplitudeProvider, [&](const AsyncValue<Amplitude> &value) {
@@ -289,7 +289,7 @@ private slots:
         }
 
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        test::waitForTask(service->start(std::nullopt));
+        test::waitFor(service->start(std::nullopt));
         const QString file = f.script->paths.value(0);
         const QString folder = QFileInfo(file).path();
         if (used == QLatin1String("temp"))
@@ -300,11 +300,11 @@ private slots:
             QVERIFY2(QFileInfo(folder).fileName().startsWith(QStringLiteral("kelvo_record-")), qPrintable(folder));
         QCOMPARE(modeOf(folder), 0700);
         QVERIFY(QDir(elsewhere.path()).isEmpty()); // nothing went through the link
-        QCOMPARE(test::waitForTask(service->stop()), std::optional<QString>(file));
+        QCOMPARE(test::waitFor(service->stop()), std::optional<QString>(file));
 
         // The clean-up removes the folder that was used and leaves alone what is not ours.
         ConsoleLogCapture log;
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("[REC] Cleaned up ") + folder});
         if (existing == QLatin1String("link") || existing == QLatin1String("foreign") ||
@@ -325,14 +325,14 @@ private slots:
                             QDir(folder).filePath(QStringLiteral("file-link"))));
 
         ConsoleLogCapture log;
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
         QCOMPARE(log.lines(), QStringList{QStringLiteral("[REC] Cleaned up ") + folder});
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo::exists(QDir(outside.path()).filePath(QStringLiteral("keep.txt"))));
 
         // Nothing left: nothing printed.
         log.clear();
-        test::waitForTask(cleanupRecordingTempFiles());
+        test::waitFor(cleanupRecordingTempFiles());
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -343,7 +343,7 @@ private slots:
         test::RecordingFixture f;
         QVERIFY(::chmod(QFile::encodeName(f.tmp.path()).constData(), 0500) == 0);
         auto service = f.scope->read(mobileAudioRecordServiceProvider);
-        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitForTask(service->start(std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(AudioError, test::waitFor(service->start(std::nullopt)));
         QVERIFY(!f.scope->read(recordingStateProvider));
         ::chmod(QFile::encodeName(f.tmp.path()).constData(), 0700);
     }

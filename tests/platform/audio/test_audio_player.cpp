@@ -6,7 +6,7 @@
 #include "platform/audio/linux/qt_audio_player.h"
 
 #include "sound_room.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -26,7 +26,7 @@ QByteArray readFile(const QString &path)
 QString errorOf(QCoro::Task<> task)
 {
     try {
-        test::waitForTask(std::move(task));
+        test::waitFor(std::move(task));
     } catch (const AudioError &error) {
         return error.message();
     }
@@ -71,7 +71,7 @@ private:
         QVERIFY2(std::abs(player.duration().count() - expectedMs) < 150,
                  qPrintable(QStringLiteral("%1 ms, expected %2").arg(player.duration().count()).arg(expectedMs)));
 
-        test::waitForTask(player.resume());
+        test::waitFor(player.resume());
         QCOMPARE(player.state(), PlayerState::Playing);
         QTRY_COMPARE_WITH_TIMEOUT(player.state(), PlayerState::Completed, int(expectedMs) + 5000);
 
@@ -98,13 +98,13 @@ private slots:
     {
         QtAudioPlayer player;
         QSignalSpy durations(&player, &AudioPlayer::durationChanged);
-        test::waitForTask(player.setSourceFile(m_speech));
+        test::waitFor(player.setSourceFile(m_speech));
         QTRY_VERIFY(!durations.isEmpty());
         QVERIFY(durations.last().first().toLongLong() > 0);
         playToTheEnd(player, m_speechMs);
 
         // Playing again after the end starts over.
-        test::waitForTask(player.resume());
+        test::waitFor(player.resume());
         QCOMPARE(player.state(), PlayerState::Playing);
         QTRY_VERIFY(player.position().count() > 0);
         QVERIFY(player.position().count() < m_speechMs);
@@ -113,31 +113,31 @@ private slots:
     void playsBytesFromMemoryWithPauseSeekAndStop()
     {
         QtAudioPlayer player;
-        test::waitForTask(player.setSourceBytes(readFile(m_speech), QStringLiteral("wav")));
+        test::waitFor(player.setSourceBytes(readFile(m_speech), QStringLiteral("wav")));
         QTRY_VERIFY(player.duration().count() > 0);
 
-        test::waitForTask(player.resume());
+        test::waitFor(player.resume());
         QTRY_VERIFY(player.position().count() > 300);
-        test::waitForTask(player.pause());
+        test::waitFor(player.pause());
         QTRY_COMPARE(player.state(), PlayerState::Paused);
         const auto pausedAt = player.position();
         QTest::qWait(300);
         QVERIFY(std::abs((player.position() - pausedAt).count()) < 50);
 
-        test::waitForTask(player.seek(std::chrono::milliseconds(100)));
+        test::waitFor(player.seek(std::chrono::milliseconds(100)));
         QTRY_VERIFY(player.position().count() < pausedAt.count());
-        test::waitForTask(player.stop());
+        test::waitFor(player.stop());
         QTRY_COMPARE(player.state(), PlayerState::Stopped);
 
         // A new source replaces the old one.
-        test::waitForTask(player.setSourceBytes(readFile(m_speech), QStringLiteral("audio/x-wav")));
+        test::waitFor(player.setSourceBytes(readFile(m_speech), QStringLiteral("audio/x-wav")));
         playToTheEnd(player, m_speechMs);
     }
 
     void playsOurRecordings()
     {
         QtAudioPlayer player;
-        test::waitForTask(player.setSourceFile(writeRecording(QDir(m_dir.path()))));
+        test::waitFor(player.setSourceFile(writeRecording(QDir(m_dir.path()))));
         QTRY_VERIFY(player.duration().count() > 0);
         playToTheEnd(player, 2000);
     }
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(errorOf(player.resume()), QStringLiteral("No audio is loaded"));
 
         // The player still plays after the failures.
-        test::waitForTask(player.setSourceFile(m_speech));
+        test::waitFor(player.setSourceFile(m_speech));
         playToTheEnd(player, m_speechMs);
     }
 };

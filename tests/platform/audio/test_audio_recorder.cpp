@@ -4,7 +4,7 @@
 #include "platform/audio/linux/qt_ffmpeg_audio_recorder.h"
 
 #include "m4a_probe.h"
-#include "task_wait.h"
+#include "coro_wait.h"
 #include "sound_room.h"
 
 #include <QCoro/QCoroTask>
@@ -37,7 +37,7 @@ template<typename Task>
 QString errorOf(Task &&task)
 {
     try {
-        test::waitForTask(std::forward<Task>(task));
+        test::waitFor(std::forward<Task>(task));
     } catch (const AudioError &error) {
         return error.message().isEmpty() ? QStringLiteral("(empty message)") : error.message();
     }
@@ -97,8 +97,8 @@ private slots:
     void listsInputDevicesAndPermission()
     {
         QtFfmpegAudioRecorder recorder;
-        QVERIFY(test::waitForTask(recorder.hasPermission()));
-        const QList<InputDevice> devices = test::waitForTask(recorder.listInputDevices());
+        QVERIFY(test::waitFor(recorder.hasPermission()));
+        const QList<InputDevice> devices = test::waitFor(recorder.listInputDevices());
         const auto mic = std::find_if(devices.begin(), devices.end(),
                                       [](const InputDevice &d) { return d.id == QLatin1String("nullmic"); });
         QVERIFY2(mic != devices.end(), "the remapped source is listed by its id");
@@ -116,16 +116,16 @@ private slots:
 
         QElapsedTimer wall;
         wall.start();
-        test::waitForTask(recorder.start(RecordConfig{}, path));
-        QVERIFY(test::waitForTask(recorder.isRecording()));
+        test::waitFor(recorder.start(RecordConfig{}, path));
+        QVERIFY(test::waitFor(recorder.isRecording()));
         QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 2000);
         playAndWait(m_speech);
         QTest::qWait(300);
-        const std::optional<QString> result = test::waitForTask(recorder.stop());
+        const std::optional<QString> result = test::waitFor(recorder.stop());
         const double seconds = wall.elapsed() / 1000.0;
 
         QCOMPARE(result, std::optional<QString>(path));
-        QVERIFY(!test::waitForTask(recorder.isRecording()));
+        QVERIFY(!test::waitFor(recorder.isRecording()));
         struct stat info{};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 07777), 0600);
@@ -155,15 +155,15 @@ private slots:
         connect(&recorder, &AudioRecorder::pcmChunk, this, [&](const QByteArray &chunk) {
             pcm.append(chunk);
             // The level read while handling a chunk belongs to the sound just delivered.
-            loudestReading = std::max(loudestReading, test::waitForTask(recorder.getAmplitude()).current);
+            loudestReading = std::max(loudestReading, test::waitFor(recorder.getAmplitude()).current);
         });
         QSignalSpy finished(&recorder, &AudioRecorder::streamFinished);
 
         QElapsedTimer wall;
         wall.start();
-        test::waitForTask(recorder.startStream(streamConfig()));
+        test::waitFor(recorder.startStream(streamConfig()));
         playAndWait(m_speech);
-        QCOMPARE(test::waitForTask(recorder.stop()), std::optional<QString>());
+        QCOMPARE(test::waitFor(recorder.stop()), std::optional<QString>());
         const double seconds = wall.elapsed() / 1000.0;
 
         QCOMPARE(finished.count(), 1);
@@ -199,14 +199,14 @@ private slots:
         const QString error = errorOf(recorder.start(config, path));
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(!QFile::exists(path));
-        QVERIFY(!test::waitForTask(recorder.isRecording()));
-        QCOMPARE(test::waitForTask(recorder.stop()), std::optional<QString>());
+        QVERIFY(!test::waitFor(recorder.isRecording()));
+        QCOMPARE(test::waitFor(recorder.stop()), std::optional<QString>());
 
         // The recorder is still usable.
-        test::waitForTask(recorder.startStream(streamConfig()));
-        QVERIFY(test::waitForTask(recorder.isRecording()));
+        test::waitFor(recorder.startStream(streamConfig()));
+        QVERIFY(test::waitFor(recorder.isRecording()));
         QVERIFY(errorOf(recorder.start(RecordConfig{}, m_dir.filePath(QStringLiteral("b.m4a")))).contains(QLatin1String("already recording")));
-        test::waitForTask(recorder.stop());
+        test::waitFor(recorder.stop());
     }
 
     void deviceLossKeepsTheRecording_data()
@@ -231,14 +231,14 @@ private slots:
         auto unloadModule = qScopeGuard([&] { test::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}); });
 
         QtFfmpegAudioRecorder recorder;
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(test::waitForTask(recorder.listInputDevices()),
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(test::waitFor(recorder.listInputDevices()),
                                                      [&](const InputDevice &d) { return d.id == name; }),
                                  5000);
         RecordConfig config;
         config.device = InputDevice{name, name};
         QSignalSpy failed(&recorder, &AudioRecorder::failed);
         const QString path = m_dir.filePath(QStringLiteral("lost.m4a"));
-        test::waitForTask(recorder.start(config, path));
+        test::waitFor(recorder.start(config, path));
         playAndWait(m_speech);
 
         if (unload) {
@@ -246,15 +246,15 @@ private slots:
             QVERIFY(test::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}));
             playAndWait(m_speech);
             QCOMPARE(failed.count(), 0);
-            QVERIFY(test::waitForTask(recorder.isRecording()));
+            QVERIFY(test::waitFor(recorder.isRecording()));
         } else {
             QVERIFY(test::runTool(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), name, QStringLiteral("1")}));
             QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 6000);
             QCOMPARE(failed.first().first().toString(),
                      QStringLiteral("Recording stopped: the input device stopped delivering sound"));
-            QVERIFY(!test::waitForTask(recorder.isRecording()));
+            QVERIFY(!test::waitFor(recorder.isRecording()));
         }
-        QCOMPARE(test::waitForTask(recorder.stop()), std::optional<QString>(path));
+        QCOMPARE(test::waitFor(recorder.stop()), std::optional<QString>(path));
         const auto file = test::probeAudioFile(path);
         QVERIFY(file.opened);
         QVERIFY2(file.loudSeconds > (unload ? 3.0 : 1.0), qPrintable(QString::number(file.loudSeconds)));
@@ -266,7 +266,7 @@ private slots:
         QtFfmpegAudioRecorder recorder;
         const QString error = errorOf(recorder.start(RecordConfig{}, QStringLiteral("/dev/full")));
         QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));
-        QVERIFY(!test::waitForTask(recorder.isRecording()));
+        QVERIFY(!test::waitFor(recorder.isRecording()));
     }
 
     void writeFailureMidRecordingIsReported()
@@ -281,11 +281,11 @@ private slots:
         QString error;
         {
             const FileSizeLimit limit(40 * 1024);
-            test::waitForTask(recorder.start(RecordConfig{}, path));
+            test::waitFor(recorder.start(RecordConfig{}, path));
             QProcess player;
             test::playIntoRoom(player, noise);
             QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
-            QVERIFY(!test::waitForTask(recorder.isRecording()));
+            QVERIFY(!test::waitFor(recorder.isRecording()));
             error = errorOf(recorder.stop());
             player.kill();
             player.waitForFinished();
@@ -295,9 +295,9 @@ private slots:
         QVERIFY2(!QFile::exists(path), "an unplayable, unfinished file is not left behind");
 
         // Ready for the next recording.
-        QCOMPARE(test::waitForTask(recorder.stop()), std::optional<QString>());
-        test::waitForTask(recorder.start(RecordConfig{}, path));
-        QCOMPARE(test::waitForTask(recorder.stop()), std::optional<QString>(path));
+        QCOMPARE(test::waitFor(recorder.stop()), std::optional<QString>());
+        test::waitFor(recorder.start(RecordConfig{}, path));
+        QCOMPARE(test::waitFor(recorder.stop()), std::optional<QString>(path));
     }
 
     void destroyingTheRecorderCompletesTheFile()
@@ -305,7 +305,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("left_running.m4a"));
         {
             QtFfmpegAudioRecorder recorder;
-            test::waitForTask(recorder.start(RecordConfig{}, path));
+            test::waitFor(recorder.start(RecordConfig{}, path));
             playAndWait(m_speech);
         }
         QVERIFY(test::probeAudioFile(path).loudSeconds > 1.0);

@@ -2,7 +2,7 @@
 // the PNG of the whole screen; without a screen the capture yields nothing.
 #include "platform/screen/linux/qt_screen_capture.h"
 
-#include "task_wait.h"
+#include "coro_wait.h"
 
 #include <QApplication>
 #include <QImage>
@@ -32,7 +32,7 @@ private slots:
         QTest::qWait(200); // let the X server draw it
 
         QtScreenCapture capture;
-        const std::optional<QByteArray> png = test::waitForTask(capture.captureScreen());
+        const std::optional<QByteArray> png = test::waitFor(capture.captureScreen());
         QVERIFY(png.has_value());
         QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n"));
         const QImage image = QImage::fromData(*png, "PNG");
@@ -45,7 +45,7 @@ private slots:
     void noScreenGivesNothing()
     {
         QtScreenCapture capture([]() -> QScreen * { return nullptr; });
-        QCOMPARE(test::waitForTask(capture.captureScreen()), std::optional<QByteArray>());
+        QCOMPARE(test::waitFor(capture.captureScreen()), std::optional<QByteArray>());
     }
 };
 

@@ -16,7 +16,11 @@ function(kelvo_add_test)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   kelvo_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env "KELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KELVO_BINARY_DIR=${CMAKE_BINARY_DIR}" ${T_ENV})
+  # Each program gets a temporary folder of its own: programs that run at the same time must not
+  # share files such as the recording folder.
+  set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${T_NAME})
+  file(MAKE_DIRECTORY ${test_tmp})
+  set(env "KELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KELVO_BINARY_DIR=${CMAKE_BINARY_DIR}" "TMPDIR=${test_tmp}" ${T_ENV})
   if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS OR "audio" IN_LIST T_LABELS))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -492,7 +492,8 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
         }
         QCOMPARE(written, ErrorCode::Ok);
         expected.prepend(id);
-        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 30000);
+        // The stream reconnects with backoff that grew while the emulator was down.
+        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 90000);
     }
     QVERIFY2(!failure, failure ? failure->what() : "");
 }

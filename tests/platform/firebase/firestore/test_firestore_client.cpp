@@ -478,8 +478,12 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
     QTest::qWait(500);
     QVERIFY2(m_emulator.start(kelvo::test::FirestoreEmulator::defaultRulesFile(), port), qPrintable(m_emulator.errorString()));
 
-    // The restarted emulator starts empty; every write from now on reaches the listener. (The
-    // first write may find the channel still waiting to reconnect: it is tried again.)
+    // The restarted emulator starts empty: the listener, once reconnected, sees t1 gone. Every
+    // write from then on reaches it. (The emulator may miss a write that lands while it is still
+    // setting the resumed target up, so the writes wait for the reconnection; the first may find
+    // the write channel still waiting to reconnect: it is tried again.)
+    const qsizetype before = seen.size();
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && seen.last().empty(), 90000);
     QStringList expected;
     for (int i = 2; i <= 4; ++i) {
         const QString id = QStringLiteral("t%1").arg(i);
@@ -492,8 +496,7 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
         }
         QCOMPARE(written, ErrorCode::Ok);
         expected.prepend(id);
-        // The stream reconnects with backoff that grew while the emulator was down.
-        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 90000);
+        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 20000);
     }
     QVERIFY2(!failure, failure ? failure->what() : "");
 }

@@ -1,6 +1,11 @@
 # Shared settings for the project's own targets (not for generated code).
 function(kelvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 takes the std::optional<std::shared_ptr<...>> inside the state holders for maybe
+  # uninitialized wherever they are inlined (a false positive of that compiler).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(KELVO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,11 +1,5 @@
 #pragma once
 
-// GCC 12 reports std::optional<std::shared_ptr<...>> inside the state holders as maybe
-// uninitialized once they are inlined into a test (a known false positive of that compiler).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // What the tests over the storage repository share: the Firestore emulator with the project's
 // rules, a root scope whose Firestore instance carries a signed-in physician's token, and a
 // stand-in for the authentication repository that says who is signed in.

@@ -1,5 +1,3 @@
-#include "platform/state/holder_diagnostics.h"
-
 #include "core/providers/ai_session_state.h"
 
 #include "core/repositories/ai_pipeline_ports.h"

@@ -1,5 +1,3 @@
-#include "platform/state/holder_diagnostics.h"
-
 #include "core/providers/ai_tasks.h"
 
 #include "core/providers/auth_providers.h"

@@ -1,5 +1,3 @@
-#include "platform/state/holder_diagnostics.h"
-
 #include "core/repositories/ai_pipeline_ports.h"
 
 #include "core/repositories/storage_repository_provider.h"

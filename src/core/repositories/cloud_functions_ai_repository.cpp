@@ -1,5 +1,3 @@
-#include "platform/state/holder_diagnostics.h"
-
 #include "core/repositories/cloud_functions_ai_repository.h"
 
 #include "core/models/truncate_utf16.h"

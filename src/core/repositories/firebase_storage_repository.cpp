@@ -1,9 +1,3 @@
-// GCC 12 takes the state holders' std::optional<std::shared_ptr<...>> for maybe uninitialized
-// once they are inlined here (a false positive of that compiler).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "core/repositories/firebase_storage_repository.h"
 
 #include "core/providers/auth_providers.h"

@@ -1,7 +1,5 @@
 // The AI task state: one published task per id with this machine's recordings joined on, the
 // in-memory data's expiry, the recent-task list and the device id.
-#include "platform/state/holder_diagnostics.h"
-
 #include "../repositories/fake_ai_pipeline_ports.h"
 #include "coro_wait.h"
 

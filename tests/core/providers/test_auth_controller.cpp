@@ -2,10 +2,6 @@
 // written after a sign-in (names, e-mail, photo, kept flags), and, end to end with the local
 // cloud, Google sign-in, the live profile and sign-out.
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 false positive in the holders
-#endif
-
 #include "browser_url_opener.h"
 #include "coro_wait.h"
 #include "emulator_token.h"

@@ -1,9 +1,3 @@
-// GCC 12 reports the std::optional<std::shared_ptr<...>> inside the state holders as maybe
-// uninitialized once inlined here (a known false positive of that compiler).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // The patient list holders: search and day grouping, the compact list, the selected patient.
 
 #include "core/providers/patient_list_providers.h"

@@ -1,7 +1,5 @@
 // The AI pipeline against in-memory ports: the queue rules, the failures written to tasks, the
 // 3-second release, retry and cancel, and the sessions' guards and stops.
-#include "platform/state/holder_diagnostics.h"
-
 #include "coro_wait.h"
 #include "fake_ai_pipeline_ports.h"
 

@@ -1,8 +1,6 @@
 // The AI pipeline end to end on the Firestore emulator and the local cloud: the signed-in test
 // physician's sessions write real task documents, which the queue sends to processAiTaskV2.
 // Only the recorder and the screen are stand-ins.
-#include "platform/state/holder_diagnostics.h"
-
 #include "coro_wait.h"
 #include "emr_screenshot.h"
 #include "firestore_emulator.h"

@@ -1,5 +1,8 @@
 #include "core/repositories/ai_pipeline_ports.h"
 
+#include "core/providers/recording_service_providers.h"
+#include "core/providers/recording_state.h"
+#include "core/providers/screenshot_controller.h"
 #include "core/repositories/storage_repository_provider.h"
 #include "core/services/firebase_callable_service.h"
 
@@ -9,13 +12,14 @@ namespace kelvo {
 
 namespace {
 
-// The storage repository and the callable service. Until the task recorder and the screen
-// capture are connected, the recorder cannot start and no screenshot is taken.
+// The storage repository, the callable service, the task recorder service and the screenshot
+// controller of the scope the ports were made in.
 class StorageAiPipelinePorts final : public AiPipelinePorts
 {
 public:
-    explicit StorageAiPipelinePorts(std::shared_ptr<FirebaseStorageRepository> storage)
-        : m_storage(std::move(storage))
+    StorageAiPipelinePorts(Ref &ref, std::shared_ptr<FirebaseStorageRepository> storage)
+        : m_ref(ref.shared_from_this())
+        , m_storage(std::move(storage))
     {
     }
 
@@ -78,21 +82,54 @@ public:
         return FirebaseCallableService::callWithBody(std::move(name), std::move(body), std::move(region));
     }
 
-    QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>{}; }
+    QCoro::Task<QList<InputDevice>> getMicrophones() override { return recorder()->getMicrophones(); }
 
-    QCoro::Task<> startRecorder(std::optional<InputDevice>) override
+    QCoro::Task<> startRecorder(std::optional<InputDevice> device) override
     {
-        throw std::runtime_error("The task recorder is not available.");
-        co_return;
+        return recorder()->start(std::move(device));
     }
 
-    QCoro::Task<std::optional<QString>> stopRecorder() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> stopRecorder() override
+    {
+        const std::shared_ptr<Ref> ref = liveScope();
+        if (!ref)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> stop = ref->read(mobileAudioRecordServiceProvider)->stop();
+        co_return co_await std::move(stop);
+    }
 
-    bool recorderIsRecording() override { return false; }
+    bool recorderIsRecording() override
+    {
+        const std::shared_ptr<Ref> ref = liveScope();
+        return ref && ref->read(recordingStateProvider);
+    }
 
-    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override
+    {
+        const std::shared_ptr<Ref> ref = liveScope();
+        if (!ref)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QByteArray>> capture = ref->notifier(screenshotControllerProvider).takeScreenshot();
+        co_return co_await std::move(capture);
+    }
 
 private:
+    // The holder of the ports, or none once it has been disposed (the scope is going away).
+    std::shared_ptr<Ref> liveScope() const
+    {
+        std::shared_ptr<Ref> ref = m_ref.lock();
+        return ref && ref->mounted() ? ref : nullptr;
+    }
+
+    MobileAudioRecordService *recorder() const
+    {
+        const std::shared_ptr<Ref> ref = liveScope();
+        if (!ref)
+            throw std::runtime_error("The task recorder is not available.");
+        return ref->read(mobileAudioRecordServiceProvider);
+    }
+
+    std::weak_ptr<Ref> m_ref;
     std::shared_ptr<FirebaseStorageRepository> m_storage;
 };
 
@@ -100,7 +137,7 @@ private:
 
 std::shared_ptr<AiPipelinePorts> makeAiPipelinePorts(Ref &ref)
 {
-    return std::make_shared<StorageAiPipelinePorts>(ref.watch(storageRepositoryProvider));
+    return std::make_shared<StorageAiPipelinePorts>(ref, ref.watch(storageRepositoryProvider));
 }
 
 } // namespace kelvo

@@ -72,6 +72,9 @@ private:
     void go(const QString &path) const;
     std::optional<QString> currentPath() const;
     void showSnackBar(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(3)) const;
+    // The guard of the starts and of identifying: while recording, `whileRecording` is shown;
+    // while a start or identification is pending, "System is busy.". True when turned away.
+    bool turnedAway(const QString &whileRecording) const;
     void setRecording(bool value) const;
     void setPending(bool value) const;
     std::optional<QString> selectedPatientId() const;

@@ -109,6 +109,19 @@ bool CloudFunctionsAIRepository::isPending() const
     return scopeRef().read(aiIsPendingProvider);
 }
 
+bool CloudFunctionsAIRepository::turnedAway(const QString &whileRecording) const
+{
+    if (isRecording()) {
+        showSnackBar(whileRecording);
+        return true;
+    }
+    if (isPending()) {
+        showSnackBar(QStringLiteral("System is busy."));
+        return true;
+    }
+    return false;
+}
+
 void CloudFunctionsAIRepository::openSession()
 {
     m_currentSessionId = newUuid();
@@ -301,14 +314,8 @@ QCoro::Task<> CloudFunctionsAIRepository::startSelectedPatient(QString patientId
 {
     const auto self = shared_from_this();
     const std::shared_ptr<AiPipelinePorts> ports = this->ports();
-    if (isRecording()) {
-        showSnackBar(QStringLiteral("Cannot start recording while recording is in progress."));
+    if (turnedAway(QStringLiteral("Cannot start recording while recording is in progress.")))
         co_return;
-    }
-    if (isPending()) {
-        showSnackBar(QStringLiteral("System is busy."));
-        co_return;
-    }
     co_await stopRecording();
     setPending(true);
     go(QStringLiteral("/") + patientId);
@@ -331,14 +338,8 @@ QCoro::Task<> CloudFunctionsAIRepository::startUnassigned()
 {
     const auto self = shared_from_this();
     const std::shared_ptr<AiPipelinePorts> ports = this->ports();
-    if (isRecording()) {
-        showSnackBar(QStringLiteral("Cannot start recording while recording is in progress."));
+    if (turnedAway(QStringLiteral("Cannot start recording while recording is in progress.")))
         co_return;
-    }
-    if (isPending()) {
-        showSnackBar(QStringLiteral("System is busy."));
-        co_return;
-    }
     co_await stopRecording();
     setPending(true);
     if (!co_await beginUnassignedSession()) {
@@ -360,14 +361,8 @@ QCoro::Task<> CloudFunctionsAIRepository::identifyPatientOnly()
 {
     const auto self = shared_from_this();
     const std::shared_ptr<AiPipelinePorts> ports = this->ports();
-    if (isRecording()) {
-        showSnackBar(QStringLiteral("Cannot identify patient while recording is in progress."));
+    if (turnedAway(QStringLiteral("Cannot identify patient while recording is in progress.")))
         co_return;
-    }
-    if (isPending()) {
-        showSnackBar(QStringLiteral("System is busy."));
-        co_return;
-    }
     setPending(true);
     showSnackBar(QStringLiteral("Identifying patient from screen..."));
     try {

@@ -45,7 +45,7 @@ public:
     {
         if (credential)
             user = credential->user;
-        co_return credential;
+        co_return std::optional<auth::UserCredential>(credential);
     }
     QCoro::Task<std::optional<auth::UserCredential>> signInWithApple() override { co_return co_await signInWithGoogle(); }
     QCoro::Task<std::optional<auth::UserCredential>> signInViaWebPortal(WebPortalSignIn) override

@@ -101,7 +101,7 @@ public:
     QCoro::Task<QVariantMap> callFunction(QString name, QVariantMap, QString) override
     {
         calls << name;
-        co_return identifyAnswer;
+        co_return QVariantMap(identifyAnswer);
     }
 
     QCoro::Task<QVariantMap> callFunctionWithBody(QString name, QByteArray body, QString) override
@@ -125,10 +125,10 @@ public:
     QCoro::Task<std::optional<QString>> stopRecorder() override
     {
         recording = false;
-        co_return recordingPath;
+        co_return std::optional<QString>(recordingPath);
     }
     bool recorderIsRecording() override { return recording; }
-    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return screenshot; }
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::optional<QByteArray>(screenshot); }
 };
 
 } // namespace kelvo::test

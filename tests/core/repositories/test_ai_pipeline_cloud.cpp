@@ -5,9 +5,8 @@
 #include "coro_wait.h"
 #include "emr_screenshot.h"
 #include "fake_audio_recorder.h"
-#include "firestore_emulator.h"
-#include "local_cloud_process.h"
 #include "seed.h"
+#include "signed_in_local_cloud.h"
 
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
@@ -19,8 +18,6 @@
 #include "core/repositories/firestore_provider.h"
 #include "core/repositories/storage_repository_provider.h"
 #include "platform/async/manual_clock.h"
-#include "platform/firebase/auth/firebase_auth.h"
-#include "platform/firebase/firebase_app.h"
 #include "platform/log/console_log.h"
 #include "platform/system/qsettings_preference_store.h"
 
@@ -50,16 +47,12 @@ class TestAiPipelineCloud : public QObject
 
     ManualClock m_clock{QDateTime::currentDateTime()};
     std::optional<ScopedClock> m_installedClock;
-    test::FirestoreEmulator m_emulator;
-    std::unique_ptr<test::LocalCloudProcess> m_cloud;
-    QString m_projectId;
+    test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
     std::unique_ptr<QSettingsPreferenceStore> m_store;
     std::shared_ptr<test::FakeAudioRecorder::Script> m_recorder;
     std::optional<QByteArray> m_screen;
     std::unique_ptr<Scope> m_scope;
-
-    QString emulatorAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_emulator.port()); }
 
     CloudFunctionsAIRepository &ai() { return static_cast<CloudFunctionsAIRepository &>(*m_scope->read(aiRepositoryProvider)); }
 
@@ -112,30 +105,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_installedClock.emplace(m_clock);
-        if (!m_emulator.start())
-            QSKIP(qPrintable(m_emulator.errorString()));
-        m_cloud = std::make_unique<test::LocalCloudProcess>(QStringList{QStringLiteral("--firestore"), emulatorAddress()});
-        QString error;
-        QVERIFY2(m_cloud->start(&error), qPrintable(error));
-        BuildSettings settings = m_cloud->settings();
-        settings.firebase.firestoreHost = emulatorAddress();
-        BuildSettings::setCurrent(settings);
-        FirebaseApp::initializeApp(settings.firebase);
-        m_projectId = settings.firebase.projectId;
-        const QString token = m_cloud->providerIdToken();
-        QVERIFY(!token.isEmpty());
-        run(auth::FirebaseAuth::instance().signInWithCredential(auth::AuthCredential::google(token)));
-        QVERIFY(auth::FirebaseAuth::instance().currentUser());
+        if (!m_cloud.start(&m_clock)) {
+            if (m_cloud.emulatorMissing())
+                QSKIP(qPrintable(m_cloud.errorString()));
+            QFAIL(qPrintable(m_cloud.errorString()));
+        }
     }
 
     void init()
     {
-        QVERIFY(m_emulator.clear(m_projectId));
         QString output;
-        QVERIFY2(test::LocalCloudProcess::runCommand({QStringLiteral("seed"), QStringLiteral("--config"), QStringLiteral("local"),
-                                                      QStringLiteral("--firestore"), emulatorAddress()},
-                                                     &output) == 0,
-                 qPrintable(output));
+        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
         m_store = std::make_unique<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_recorder = std::make_shared<test::FakeAudioRecorder::Script>();
         m_recorder->fileContent = QByteArray(4000, '\x21');

@@ -6,16 +6,13 @@
 #include "seed.h"
 
 #include "coro_wait.h"
-#include "firestore_emulator.h"
 #include "emr_screenshot.h"
-#include "local_cloud_process.h"
+#include "signed_in_local_cloud.h"
 
 #include "core/models/patient.h"
 #include "core/models/user_model.h"
 #include "core/services/cloud_function_requests.h"
 #include "core/services/firebase_callable_service.h"
-#include "platform/firebase/auth/firebase_auth.h"
-#include "platform/firebase/firebase_app.h"
 #include "platform/firebase/functions/functions_exception.h"
 
 #include <QBuffer>
@@ -70,20 +67,9 @@ class TestLocalCloudFunctions : public QObject
 {
     Q_OBJECT
 
-    test::FirestoreEmulator m_emulator;
-    std::unique_ptr<test::LocalCloudProcess> m_cloud;
+    test::SignedInLocalCloud m_cloud;
     std::optional<firestore::Firestore> m_admin;
-    QString m_projectId;
     QString m_uid;
-
-    QString emulatorAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_emulator.port()); }
-
-    int seed(QString *output = nullptr)
-    {
-        return test::LocalCloudProcess::runCommand(
-            {QStringLiteral("seed"), QStringLiteral("--config"), QStringLiteral("local"), QStringLiteral("--firestore"), emulatorAddress()},
-            output);
-    }
 
     firestore::DocumentSnapshot read(const QString &path) { return test::waitFor(m_admin->doc(path).get()); }
     void write(const QString &path, const Map &data) { test::waitFor(m_admin->doc(path).set(data)); }
@@ -128,30 +114,19 @@ class TestLocalCloudFunctions : public QObject
 private slots:
     void initTestCase()
     {
-        if (!m_emulator.start())
-            QSKIP(qPrintable(m_emulator.errorString()));
-        m_cloud = std::make_unique<test::LocalCloudProcess>(QStringList{QStringLiteral("--firestore"), emulatorAddress()});
-        QString error;
-        QVERIFY2(m_cloud->start(&error), qPrintable(error));
-        BuildSettings settings = m_cloud->settings();
-        settings.firebase.firestoreHost = emulatorAddress();
-        BuildSettings::setCurrent(settings);
-        FirebaseApp::initializeApp(settings.firebase);
-        m_projectId = settings.firebase.projectId;
-        m_admin = localcloud::adminDatabase(emulatorAddress(), m_projectId);
-
-        const QString token = m_cloud->providerIdToken();
-        QVERIFY(!token.isEmpty());
-        test::waitFor(auth::FirebaseAuth::instance().signInWithCredential(auth::AuthCredential::google(token)));
-        QVERIFY(auth::FirebaseAuth::instance().currentUser());
-        m_uid = auth::FirebaseAuth::instance().currentUser()->uid;
+        if (!m_cloud.start()) {
+            if (m_cloud.emulatorMissing())
+                QSKIP(qPrintable(m_cloud.errorString()));
+            QFAIL(qPrintable(m_cloud.errorString()));
+        }
+        m_admin = localcloud::adminDatabase(m_cloud.emulatorAddress(), m_cloud.projectId());
+        m_uid = m_cloud.uid();
     }
 
     void init()
     {
-        QVERIFY(m_emulator.clear(m_projectId));
         QString output;
-        QVERIFY2(seed(&output) == 0, qPrintable(output));
+        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
     }
 
     void seedMakesAnApprovedOnboardedPhysicianWithPatients()
@@ -179,7 +154,7 @@ private slots:
         // Seeding again keeps what the physician changed meanwhile.
         test::waitFor(m_admin->doc(QStringLiteral("users/") + m_uid)
                           .set({{QStringLiteral("historyPref"), QStringLiteral("Brief.")}}, firestore::SetOptions::merge()));
-        QCOMPARE(seed(), 0);
+        QVERIFY(m_cloud.seed());
         const UserModel again = UserModel::fromDocument(read(QStringLiteral("users/") + m_uid));
         QCOMPARE(again.historyPref(), std::optional<QString>(QStringLiteral("Brief.")));
         QCOMPARE(again.createdAt(), user.createdAt());

@@ -3,9 +3,7 @@
 namespace kelvo::auth {
 
 AuthException::AuthException(QString code, QString message)
-    : m_code(std::move(code))
-    , m_message(std::move(message))
-    , m_what(QStringLiteral("[firebase_auth/%1] %2").arg(m_code, m_message).toUtf8())
+    : CodedException(std::move(code), std::move(message), QStringLiteral("[firebase_auth/%1] %2"))
 {
 }
 

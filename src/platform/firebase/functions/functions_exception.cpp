@@ -3,10 +3,8 @@
 namespace kelvo::functions {
 
 FunctionsException::FunctionsException(QString code, QString message, QVariant details)
-    : m_code(std::move(code))
-    , m_message(std::move(message))
+    : CodedException(std::move(code), std::move(message), QStringLiteral("[firebase_functions/%1] %2"))
     , m_details(std::move(details))
-    , m_what(QStringLiteral("[firebase_functions/%1] %2").arg(m_code, m_message).toUtf8())
 {
 }
 

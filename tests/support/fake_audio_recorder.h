@@ -50,7 +50,7 @@ public:
     {
     }
 
-    QCoro::Task<bool> hasPermission(bool) override { co_return m_script->permission; }
+    QCoro::Task<bool> hasPermission(bool) override { co_return bool(m_script->permission); }
     QCoro::Task<QList<InputDevice>> listInputDevices() override { co_return QList<InputDevice>(m_script->devices); }
 
     QCoro::Task<> start(RecordConfig config, QString path) override
@@ -102,7 +102,7 @@ public:
         co_return std::optional<QString>(m_path);
     }
 
-    QCoro::Task<bool> isRecording() override { co_return m_recording; }
+    QCoro::Task<bool> isRecording() override { co_return bool(m_recording); }
 
     QCoro::Task<Amplitude> getAmplitude() override
     {

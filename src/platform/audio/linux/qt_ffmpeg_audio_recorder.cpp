@@ -343,12 +343,12 @@ QCoro::Task<std::optional<QString>> QtFfmpegAudioRecorder::stop()
 
 QCoro::Task<bool> QtFfmpegAudioRecorder::isRecording()
 {
-    co_return m_capturing;
+    co_return bool(m_capturing);
 }
 
 QCoro::Task<Amplitude> QtFfmpegAudioRecorder::getAmplitude()
 {
-    co_return m_amplitude;
+    co_return Amplitude(m_amplitude);
 }
 
 void QtFfmpegAudioRecorder::setAmplitudeInterval(std::chrono::milliseconds interval)

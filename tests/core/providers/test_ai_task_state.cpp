@@ -20,26 +20,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct State
+struct State : test::FakePipelineScope
 {
-    ManualClock clock;
-    ScopedClock installed{clock};
-    QTemporaryDir dir;
-    QSettingsPreferenceStore store{dir.filePath(QStringLiteral("prefs.ini"))};
-    std::shared_ptr<test::FakeAiPipelinePorts> ports = std::make_shared<test::FakeAiPipelinePorts>();
-    std::unique_ptr<Scope> scope;
-
-    State()
-    {
-        auth::User user;
-        user.uid = QStringLiteral("physician-a");
-        scope = std::make_unique<Scope>(QList<Override>{
-            sharedPreferencesProvider.overrideWithValue(&store),
-            aiPipelinePortsProvider.overrideWithValue(std::static_pointer_cast<AiPipelinePorts>(ports)),
-            authStateProvider.overrideWith(
-                [user](Ref &) { return Stream<std::optional<auth::User>>::value(std::optional<auth::User>(user)); }),
-        });
-    }
+    State() { open(); }
 
     AITask task(const QString &id, const QString &patientId, TaskStatus status, qint64 secondsAgo = 0,
                 std::optional<qint64> completedSecondsAgo = std::nullopt) const

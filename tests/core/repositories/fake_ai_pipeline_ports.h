@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/providers/auth_providers.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/repositories/ai_pipeline_ports.h"
 #include "platform/async/clock.h"
+#include "platform/async/manual_clock.h"
+#include "platform/system/qsettings_preference_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace kelvo::test {
@@ -129,6 +135,34 @@ public:
     }
     bool recorderIsRecording() override { return recording; }
     QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::optional<QByteArray>(screenshot); }
+};
+
+// A root scope over fake pipeline ports, with a preference store in a temporary folder, a
+// manual clock and "physician-a" signed in. open() makes the scope, with more overrides.
+struct FakePipelineScope
+{
+    ManualClock clock;
+    ScopedClock installed{clock};
+    QTemporaryDir dir;
+    QSettingsPreferenceStore store{dir.filePath(QStringLiteral("prefs.ini"))};
+    std::shared_ptr<FakeAiPipelinePorts> ports = std::make_shared<FakeAiPipelinePorts>();
+    std::unique_ptr<Scope> scope;
+
+    void open(QList<Override> more = {})
+    {
+        auth::User user;
+        user.uid = QStringLiteral("physician-a");
+        QList<Override> overrides{
+            sharedPreferencesProvider.overrideWithValue(&store),
+            aiPipelinePortsProvider.overrideWithValue(std::static_pointer_cast<AiPipelinePorts>(ports)),
+            authStateProvider.overrideWith(
+                [user](Ref &) { return Stream<std::optional<auth::User>>::value(std::optional<auth::User>(user)); }),
+        };
+        overrides.append(more);
+        scope = std::make_unique<Scope>(overrides);
+    }
+
+    ~FakePipelineScope() { scope.reset(); }
 };
 
 } // namespace kelvo::test

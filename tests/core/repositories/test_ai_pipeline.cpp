@@ -34,14 +34,8 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-struct Pipeline
+struct Pipeline : test::FakePipelineScope
 {
-    ManualClock clock;
-    ScopedClock installed{clock};
-    QTemporaryDir dir;
-    QSettingsPreferenceStore store{dir.filePath(QStringLiteral("prefs.ini"))};
-    std::shared_ptr<test::FakeAiPipelinePorts> ports = std::make_shared<test::FakeAiPipelinePorts>();
-    std::unique_ptr<Scope> scope;
     QString audioPath;
 
     Pipeline()
@@ -52,18 +46,8 @@ struct Pipeline
         audio.open(QIODevice::WriteOnly);
         audio.write("not really AAC");
         audio.close();
-        auth::User user;
-        user.uid = QStringLiteral("physician-a");
-        scope = std::make_unique<Scope>(QList<Override>{
-            sharedPreferencesProvider.overrideWithValue(&store),
-            aiPipelinePortsProvider.overrideWithValue(std::static_pointer_cast<AiPipelinePorts>(ports)),
-            authStateProvider.overrideWith(
-                [user](Ref &) { return Stream<std::optional<auth::User>>::value(std::optional<auth::User>(user)); }),
-            userStreamProvider.overrideWith([](Ref &) { return Stream<UserModel>::value(UserModel::empty()); }),
-        });
+        open({userStreamProvider.overrideWith([](Ref &) { return Stream<UserModel>::value(UserModel::empty()); })});
     }
-
-    ~Pipeline() { scope.reset(); }
 
     // A listed task created `minutesAgo` minutes before now; the audio path is held in memory
     // only when `withAudio`.

@@ -13,7 +13,8 @@ endfunction()
 
 # kelvo_add_test(NAME name SOURCES a.cpp b.cpp LABELS unit [LIBS extra] [ENV VAR=value ...])
 # One QtTest program, run through CTest with its labels. Unit and gui programs run on the
-# offscreen platform; x11, audio and e2e programs use the DISPLAY that scripts/test starts.
+# offscreen platform; x11 and e2e programs start a display of their own (KELVO_X11_TEST_MAIN,
+# tests/support/x11_display.h); audio programs use the DISPLAY that scripts/test starts.
 function(kelvo_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

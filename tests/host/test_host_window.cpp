@@ -1,7 +1,10 @@
 // The host program under a real X server: its window is a 32-bit (translucent) top-level
 // window, and the process ends with status 0 when the window manager asks it to close.
+#include <QApplication>
 #include <QProcess>
 #include <QTest>
+
+#include "x11_display.h"
 
 #include <xcb/xcb.h>
 
@@ -113,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostWindow)
+KELVO_X11_TEST_MAIN(TestHostWindow)
 #include "test_host_window.moc"

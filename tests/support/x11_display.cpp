@@ -1,0 +1,114 @@
+#include "x11_display.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace kelvo::test {
+
+namespace {
+
+void dieWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void stopProcess(std::unique_ptr<QProcess> &process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(3000)) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+} // namespace
+
+X11TestDisplay::X11TestDisplay(QSize screen)
+    : m_screen(screen)
+{
+}
+
+X11TestDisplay::~X11TestDisplay()
+{
+    stopProcess(m_windowManager);
+    stopProcess(m_server);
+}
+
+QString X11TestDisplay::runtimeDir() const
+{
+    return m_runtime ? m_runtime->path() : QString();
+}
+
+bool X11TestDisplay::start()
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    if (!m_runtime->isValid()) {
+        m_error = QStringLiteral("X11TestDisplay: no temporary folder for the runtime folder");
+        return false;
+    }
+    QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // -displayfd makes the server pick a free display number and write it to our pipe once it
+    // accepts connections, so the number is known and the server ready in one step.
+    m_server = std::make_unique<QProcess>();
+    dieWithParent(*m_server);
+    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    const QString screen = QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height());
+    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                             QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server->waitForStarted(5000)) {
+        m_error = QStringLiteral("X11TestDisplay: Xvfb did not start: ") + m_server->errorString();
+        return false;
+    }
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < 30000) {
+        if (!m_server->waitForReadyRead(200) && m_server->state() == QProcess::NotRunning)
+            break;
+        number += m_server->readAllStandardOutput();
+    }
+    number = number.trimmed();
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("X11TestDisplay: Xvfb gave no display number: ")
+            + QString::fromLocal8Bit(m_server->readAllStandardError());
+        return false;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    qputenv("DISPLAY", m_display.toLatin1());
+    qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
+
+    // The window manager: always-on-top, decorations and focus changes are observable only
+    // under one. It has taken over once it owns the WM_S0 selection; wmctrl -m says so.
+    m_windowManager = std::make_unique<QProcess>();
+    dieWithParent(*m_windowManager);
+    m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), {});
+    if (!m_windowManager->waitForStarted(5000)) {
+        m_error = QStringLiteral("X11TestDisplay: openbox did not start: ") + m_windowManager->errorString();
+        return false;
+    }
+    waited.restart();
+    while (waited.elapsed() < 15000) {
+        QProcess probe;
+        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        probe.waitForFinished(2000);
+        if (probe.exitCode() == 0 && probe.readAllStandardOutput().contains("window id"))
+            return true;
+        QThread::msleep(20);
+    }
+    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display");
+    return false;
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+namespace kelvo {
+
+// The theme the screens are drawn with: the light theme until another is applied. The
+// ready-made components read their colours from it when they paint.
+const AppTheme &activeTheme();
+
+// Makes `theme` the one in force: the application's palette and style sheet, and the colours
+// of the ready-made components (every widget is repainted).
+void applyTheme(const AppTheme &theme);
+
+} // namespace kelvo

@@ -1,0 +1,91 @@
+#include "desktop/widgets/loading_overlay.h"
+
+#include "desktop/widgets/progress_indicators.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+LoadingOverlay::LoadingOverlay(QWidget *host, const QColor &color)
+    : QWidget(host->window())
+    , m_color(color)
+    , m_spinner(new ProgressSpinner(this))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    auto *fade = new QGraphicsOpacityEffect(m_spinner);
+    fade->setOpacity(0.0);
+    m_spinner->setGraphicsEffect(fade);
+    connect(&m_fade, &ClockAnimation::valueChanged, this, &LoadingOverlay::onFade);
+    connect(&m_fade, &ClockAnimation::finished, this, [this] {
+        if (!m_wanted)
+            hide();
+    });
+    parentWidget()->installEventFilter(this);
+    hide();
+}
+
+void LoadingOverlay::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void LoadingOverlay::showOverlay()
+{
+    if (m_wanted)
+        return;
+    m_wanted = true;
+    cover();
+    show();
+    raise();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_fade.start(m_fade.value(), 1.0, kFadeIn);
+    emit overlayVisibleChanged(true);
+}
+
+void LoadingOverlay::hideOverlay()
+{
+    if (!m_wanted)
+        return;
+    m_wanted = false;
+    // The window can be used again at once, while the sheet fades.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_fade.start(m_fade.value(), 0.0, kFadeOut);
+    emit overlayVisibleChanged(false);
+}
+
+void LoadingOverlay::cover()
+{
+    setGeometry(parentWidget()->rect());
+}
+
+void LoadingOverlay::onFade(double value)
+{
+    static_cast<QGraphicsOpacityEffect *>(m_spinner->graphicsEffect())->setOpacity(value);
+    update();
+}
+
+bool LoadingOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            cover();
+        else if (event->type() == QEvent::ChildAdded && isVisible())
+            raise(); // stays above what the window gains later
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoadingOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setOpacity(m_fade.value());
+    painter.fillRect(rect(), m_color);
+}
+
+} // namespace kelvo

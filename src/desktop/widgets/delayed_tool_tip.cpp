@@ -60,10 +60,8 @@ DelayedToolTip::DelayedToolTip(QWidget *target, const QString &text, Options opt
 void DelayedToolTip::setText(const QString &text)
 {
     m_text = text;
-    if (m_label) {
-        m_label->setText(text);
-        m_tip->adjustSize();
-    }
+    if (isShowing())
+        showTip(); // measured again
 }
 
 bool DelayedToolTip::isShowing() const
@@ -110,17 +108,22 @@ void DelayedToolTip::showTip()
         connect(this, &QObject::destroyed, m_tip.data(), &QObject::deleteLater);
         m_label = new PlainLabel(m_text, m_tip);
         m_label->setWordWrap(true);
-        m_label->setMaximumWidth(kMaxWidth);
         auto *layout = new QVBoxLayout(m_tip);
         layout->setContentsMargins(8, 4, 8, 4);
         layout->addWidget(m_label);
     }
+    m_label->setText(m_text);
     QFont font = m_label->font();
     font.setPixelSize(m_options.pixelSize);
     m_label->setFont(font);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, activeTheme().colors.onInverseSurface);
     m_label->setPalette(palette);
+    // One line when it fits, else lines of the greatest width.
+    int lineWidth = 0;
+    for (const QString &line : m_text.split(QLatin1Char('\n')))
+        lineWidth = std::max(lineWidth, m_label->fontMetrics().horizontalAdvance(line) + 1);
+    m_label->setFixedWidth(std::min(lineWidth, kMaxWidth));
     m_tip->adjustSize();
 
     // Centred on the widget, below or above it, kept on its screen.

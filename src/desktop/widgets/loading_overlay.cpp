@@ -9,11 +9,22 @@
 
 namespace kelvo {
 
-LoadingOverlay::LoadingOverlay(QWidget *host, const QColor &color)
+namespace {
+
+// White on a dark sheet, near-black on a light one.
+QColor readableOn(const QColor &sheet)
+{
+    const double luminance = 0.2126 * sheet.redF() + 0.7152 * sheet.greenF() + 0.0722 * sheet.blueF();
+    return luminance < 0.5 ? QColor(Qt::white) : QColor(0x1F, 0x1B, 0x16);
+}
+
+} // namespace
+
+LoadingOverlay::LoadingOverlay(QWidget *host, const QColor &color, const QColor &indicatorColor)
     : QWidget(host->window())
-    , m_color(color)
     , m_spinner(new ProgressSpinner(this))
 {
+    setColor(color, indicatorColor);
     setAttribute(Qt::WA_NoSystemBackground);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_spinner, 0, Qt::AlignCenter);
@@ -29,9 +40,10 @@ LoadingOverlay::LoadingOverlay(QWidget *host, const QColor &color)
     hide();
 }
 
-void LoadingOverlay::setColor(const QColor &color)
+void LoadingOverlay::setColor(const QColor &color, const QColor &indicatorColor)
 {
     m_color = color;
+    m_spinner->setColor(indicatorColor.isValid() ? indicatorColor : readableOn(color));
     update();
 }
 

@@ -14,7 +14,8 @@ class ProgressSpinner;
 // A full-window loading overlay: a sheet in the caller's colour with the default progress
 // indicator in its middle, laid over the whole window of `host` (it follows the window's size)
 // and catching the pointer while shown. It fades in over 35 ms and out over 150 ms, linearly,
-// on the Clock.
+// on the Clock. The indicator is drawn in a colour that reads on the sheet (white on a dark
+// sheet, near-black on a light one) unless one is given.
 //
 //   auto *overlay = new LoadingOverlay(page, withOpacity(activeTheme().colors.secondary, 0.99));
 //   if (!overlay->isOverlayVisible()) overlay->showOverlay();
@@ -28,9 +29,9 @@ public:
     static constexpr std::chrono::milliseconds kFadeIn{35};
     static constexpr std::chrono::milliseconds kFadeOut{150};
 
-    LoadingOverlay(QWidget *host, const QColor &color);
+    LoadingOverlay(QWidget *host, const QColor &color, const QColor &indicatorColor = QColor());
 
-    void setColor(const QColor &color);
+    void setColor(const QColor &color, const QColor &indicatorColor = QColor());
     QColor color() const { return m_color; }
 
     // Shown or asked to hide; true from showOverlay() on, false from hideOverlay() on (while

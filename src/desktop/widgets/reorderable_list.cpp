@@ -38,8 +38,10 @@ void ReorderableList::insertRow(int index, QWidget *row, QWidget *handle)
     index = std::clamp(index, 0, rowCount());
     m_rows.insert(index, Entry{row, handle});
     m_layout->insertWidget(index, row);
-    handle->setCursor(Qt::OpenHandCursor);
-    handle->installEventFilter(this);
+    if (handle) { // a row without a handle stays where it is put
+        handle->setCursor(Qt::OpenHandCursor);
+        handle->installEventFilter(this);
+    }
 }
 
 void ReorderableList::removeRow(int index)
@@ -202,7 +204,7 @@ void ReorderableList::endDrag(bool drop)
     m_layout->insertWidget(from, entry.row);
     if (QGraphicsEffect *effect = entry.row->graphicsEffect(); effect && effect->objectName() == QLatin1String("reorderShadow"))
         entry.row->setGraphicsEffect(nullptr);
-    entry.handle->setCursor(Qt::OpenHandCursor);
+    entry.handle->setCursor(Qt::OpenHandCursor); // a drag starts only from a handle
     if (drop && to != from)
         emit reorderRequested(from, to);
 }

@@ -1,5 +1,6 @@
 #include "desktop/widgets/sectioned_list.h"
 
+#include "core/theme/theme_color.h"
 #include "desktop/widgets/active_theme.h"
 
 #include <QMouseEvent>
@@ -13,6 +14,9 @@ namespace {
 constexpr int kHeaderPixels = 16;
 constexpr int kHeaderPaddingX = 16;
 constexpr int kHeaderPaddingY = 10;
+constexpr int kItemPixels = 14;
+constexpr int kItemPaddingX = 16;
+constexpr int kItemHeight = 48;
 
 bool isHeader(const QModelIndex &index)
 {
@@ -112,12 +116,29 @@ QSize SectionedListDelegate::headerSizeHint(const QStyleOptionViewItem &option, 
 
 void SectionedListDelegate::paintItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    const AppTheme &theme = activeTheme();
+    const ColorScheme &c = theme.colors;
+    painter->save();
+    QColor content = c.onSurface;
+    if (option.state & QStyle::State_Selected) {
+        painter->fillRect(option.rect, c.secondaryContainer);
+        content = c.onSecondaryContainer;
+    }
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, withOpacity(content, theme.metrics.hoverStateOpacity));
+    QFont font = option.font;
+    font.setPixelSize(kItemPixels);
+    painter->setFont(font);
+    painter->setPen(content);
+    const QRect text = option.rect.adjusted(kItemPaddingX, 0, -kItemPaddingX, 0);
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                      QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->restore();
 }
 
-QSize SectionedListDelegate::itemSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize SectionedListDelegate::itemSizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QStyledItemDelegate::sizeHint(option, index);
+    return QSize(option.rect.width(), kItemHeight);
 }
 
 SectionedListView::SectionedListView(QWidget *parent)

@@ -60,7 +60,8 @@ private:
 };
 
 // Paints section headers as full-width bars in the theme's surface-container colour with a
-// bold 16-pixel label; rows as the standard delegate does unless paintItem is overridden.
+// bold 16-pixel label, and rows as one line of plain text, 48 pixels high, with the theme's
+// hover and selection colours. Override paintItem / itemSizeHint for richer rows.
 class SectionedListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -61,7 +61,8 @@ protected:
             painter.fillRect(rect(), withOpacity(content, theme.metrics.pressedStateOpacity));
         else if (underMouse())
             painter.fillRect(rect(), withOpacity(content, theme.metrics.hoverStateOpacity));
-        if (hasFocus()) {
+        // The focus ring only for keyboard users, as the standard controls do.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(c.secondary, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(m_row->segmentShape(this));

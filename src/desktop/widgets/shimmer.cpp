@@ -168,6 +168,10 @@ protected:
         outside.addRect(area);
         QPainterPath inside;
         inside.addRoundedRect(QRectF(m_owner->rect()).translated(-QPointF(offset)), m_owner->m_radius, m_owner->m_radius);
+        if (m_owner->m_background.isValid()) {
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            painter.fillPath(inside, m_owner->m_background);
+        }
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(outside.subtracted(inside), Qt::black);
     }
@@ -189,6 +193,12 @@ RoundedClip::RoundedClip(QWidget *content, qreal radius, QWidget *parent)
 void RoundedClip::setRadius(qreal radius)
 {
     m_radius = radius;
+    m_effect->update();
+}
+
+void RoundedClip::setBackground(const QColor &color)
+{
+    m_background = color;
     m_effect->update();
 }
 

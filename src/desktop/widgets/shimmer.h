@@ -48,9 +48,15 @@ private:
     FrameTicker m_ticker;
 };
 
-// Clips a widget and its children to a rounded rectangle with smooth (anti-aliased) corners.
+// Clips a widget and its children to a rounded rectangle with smooth (anti-aliased) corners,
+// on a background colour of its own.
+//
+// Give the background to the clip, not to the content: a content widget that fills its own
+// background (autoFillBackground, an opaque list viewport) counts as opaque to Qt, which then
+// leaves the corners behind it unpainted.
 //
 //   auto *clip = new RoundedClip(strip, 12);
+//   clip->setBackground(activeTheme().colors.surface);
 class RoundedClip : public QWidget
 {
     Q_OBJECT
@@ -60,6 +66,9 @@ public:
 
     void setRadius(qreal radius);
     qreal radius() const { return m_radius; }
+    // Painted under the content, inside the rounded rectangle (none by default).
+    void setBackground(const QColor &color);
+    QColor background() const { return m_background; }
     QWidget *content() const { return m_content; }
 
 private:
@@ -67,6 +76,7 @@ private:
 
     QWidget *m_content;
     qreal m_radius;
+    QColor m_background;
     Effect *m_effect;
 };
 

@@ -367,15 +367,12 @@ private slots:
         QCOMPARE(shot.pixelColor(50, 10), QColor(Qt::black));
     }
 
-    // Corners outside the rounded rectangle are transparent; the inside is the content.
+    // Corners outside the rounded rectangle are transparent; the inside is the clip's
+    // background under the content.
     void roundedClip()
     {
-        auto *content = new QWidget;
-        content->setAutoFillBackground(true);
-        QPalette palette = content->palette();
-        palette.setColor(QPalette::Window, Qt::darkBlue);
-        content->setPalette(palette);
-        RoundedClip clip(content, 12);
+        RoundedClip clip(new QWidget, 12);
+        clip.setBackground(Qt::darkBlue);
         clip.resize(100, 50);
         clip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clip));

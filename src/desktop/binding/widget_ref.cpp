@@ -18,7 +18,8 @@ WidgetRef::WidgetRef(QWidget *widget)
 
 WidgetRef::~WidgetRef()
 {
-    m_widget->removeEventFilter(this);
+    if (m_widget)
+        m_widget->removeEventFilter(this);
     m_watches.clear();
     m_listeners.clear();
     for (auto &[name, slot] : m_effects) {
@@ -56,7 +57,7 @@ Scope &WidgetRef::scope()
 // listeners move to it and the widget is built again. True when the widget has a scope.
 bool WidgetRef::bindToScope()
 {
-    Scope *found = Scope::of(m_widget);
+    Scope *found = m_widget ? Scope::of(m_widget) : nullptr;
     if (m_bound && found == m_scope)
         return m_scope != nullptr;
     m_bound = found != nullptr;

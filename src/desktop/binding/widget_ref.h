@@ -153,7 +153,7 @@ public:
     void delay(std::chrono::milliseconds delay, std::function<void()> callback);
 
     WidgetGuard guard() const { return WidgetGuard(m_widget); }
-    QWidget *widget() const { return m_widget; }
+    QWidget *widget() const { return m_widget.data(); }
 
     // The widget's scope; throws std::logic_error when neither it nor an ancestor has one.
     Scope &scope();
@@ -192,7 +192,7 @@ private:
     void scheduleEffect(const QString &name);
     void runEffect(const QString &name);
 
-    QWidget *m_widget;
+    QPointer<QWidget> m_widget;
     QPointer<Scope> m_scope;
     bool m_bound = false;
     std::function<void()> m_build;

@@ -22,6 +22,7 @@ QColor readableOn(const QColor &sheet)
 
 LoadingOverlay::LoadingOverlay(QWidget *host, const QColor &color, const QColor &indicatorColor)
     : QWidget(host->window())
+    , m_host(host)
     , m_spinner(new ProgressSpinner(this))
 {
     setColor(color, indicatorColor);
@@ -52,6 +53,7 @@ void LoadingOverlay::showOverlay()
     if (m_wanted)
         return;
     m_wanted = true;
+    followWindow();
     cover();
     show();
     raise();
@@ -69,6 +71,18 @@ void LoadingOverlay::hideOverlay()
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_fade.start(m_fade.value(), 0.0, kFadeOut);
     emit overlayVisibleChanged(false);
+}
+
+// The page may have been made before it was placed in its window: the overlay moves to the
+// window the page is in now.
+void LoadingOverlay::followWindow()
+{
+    QWidget *window = m_host ? m_host->window() : parentWidget();
+    if (window == parentWidget())
+        return;
+    parentWidget()->removeEventFilter(this);
+    setParent(window);
+    window->installEventFilter(this);
 }
 
 void LoadingOverlay::cover()

@@ -3,6 +3,7 @@
 #include "desktop/widgets/clock_animation.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -53,8 +54,10 @@ protected:
 
 private:
     void cover();
+    void followWindow();
     void onFade(double value);
 
+    QPointer<QWidget> m_host;
     QColor m_color;
     bool m_wanted = false;
     ClockAnimation m_fade;

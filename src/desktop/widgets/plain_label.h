@@ -19,7 +19,8 @@ public:
     void setElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode elideMode() const { return m_elide; }
 
-    // The text can be selected with the mouse and copied (transcripts, error messages).
+    // The text can be selected with the mouse and copied (transcripts, error messages); not
+    // together with an elide mode.
     void setSelectable(bool selectable);
 
     // Font size in pixels and weight (100..900) in one call: the screens' usual text styles.

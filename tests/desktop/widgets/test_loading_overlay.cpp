@@ -104,6 +104,23 @@ private slots:
         overlay->hideOverlay();
         QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
+
+    // A page made before it was placed in its window: the overlay covers the window it is in
+    // when shown.
+    void followsThePageIntoItsWindow()
+    {
+        ManualClock clock;
+        ScopedClock installed(clock);
+        auto *page = new QWidget;
+        auto *overlay = new LoadingOverlay(page, Qt::black);
+        QWidget window;
+        window.resize(320, 240);
+        (new QVBoxLayout(&window))->addWidget(page);
+        window.show();
+        overlay->showOverlay();
+        QCOMPARE(overlay->parentWidget(), &window);
+        QCOMPARE(overlay->geometry(), window.rect());
+    }
 };
 
 QTEST_MAIN(TestLoadingOverlay)

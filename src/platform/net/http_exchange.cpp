@@ -12,11 +12,12 @@
 
 namespace kelvo {
 
-QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
-                                         std::optional<std::chrono::milliseconds> timeout)
+namespace {
+
+// Waits for a started request to finish (or its time-out to abort it) and collects the answer.
+QCoro::Task<HttpExchangeResult> exchange(QNetworkReply *started, std::optional<std::chrono::milliseconds> timeout)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, body),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(started, [](QNetworkReply *r) { r->deleteLater(); });
     auto timedOut = std::make_shared<bool>(false);
     if (timeout) {
         QPointer<QNetworkReply> guard(reply.get());
@@ -40,6 +41,20 @@ QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetwor
         result.networkErrorText = result.timedOut ? QStringLiteral("the request timed out") : reply->errorString();
     }
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
+                                         std::optional<std::chrono::milliseconds> timeout)
+{
+    return exchange(network.post(request, body), timeout);
+}
+
+QCoro::Task<HttpExchangeResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request,
+                                        std::optional<std::chrono::milliseconds> timeout)
+{
+    return exchange(network.get(request), timeout);
 }
 
 QNetworkAccessManager &sharedNetworkAccessManager()

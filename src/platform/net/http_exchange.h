@@ -31,6 +31,9 @@ struct HttpExchangeResult
 // when it passes the request is aborted and the result says so.
 QCoro::Task<HttpExchangeResult> httpPost(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body,
                                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// GETs the request's address and waits for the whole answer, as httpPost does.
+QCoro::Task<HttpExchangeResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request,
+                                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The process's network access manager (one per UI thread, owned by the application object).
 QNetworkAccessManager &sharedNetworkAccessManager();

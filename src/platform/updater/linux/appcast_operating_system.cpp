@@ -1,0 +1,10 @@
+#include "platform/updater/appcast.h"
+
+namespace kelvo {
+
+QString appcastOperatingSystem()
+{
+    return QStringLiteral("linux");
+}
+
+} // namespace kelvo

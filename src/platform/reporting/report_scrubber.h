@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::reporting {
+
+// What an error report must not carry is taken out of its texts before it leaves the machine,
+// by the same rule as the console lines: no tokens and no patient values. Patient values never
+// go into our exception texts by rule; these filters remove what could still carry a secret or
+// a patient value: the query and fragment (and any user name or password) of every address,
+// Authorization values, bearer tokens, JSON Web Tokens and key=value pairs of secret names.
+QString scrubReportText(const QString &text);
+
+// A route or address reduced to its path: no query, no fragment.
+QString scrubRoutePath(const QString &path);
+
+} // namespace kelvo::reporting

@@ -11,6 +11,8 @@ LocalCloud::LocalCloud(LocalCloudConfig config)
     , m_identity(m_config)
     , m_google(m_config, m_identity)
     , m_portal(m_identity)
+    , m_feed(m_config.feedVersion, m_config.reportKey)
+    , m_reports(m_config.reportKey)
     , m_standIns(m_config.firestoreAddress.isEmpty()
                      ? nullptr
                      : std::make_unique<StandInFunctions>(adminDatabase(m_config.firestoreAddress, m_config.projectId)))
@@ -21,6 +23,8 @@ LocalCloud::LocalCloud(LocalCloudConfig config)
     m_identity.registerRoutes(m_server);
     m_google.registerRoutes(m_server);
     m_portal.registerRoutes(m_server);
+    m_feed.registerRoutes(m_server);
+    m_reports.registerRoutes(m_server);
     m_functions.registerRoutes(m_server);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "callable_functions.h"
+#include "error_report_sink.h"
 #include "google_oauth_service.h"
 #include "identity_service.h"
 #include "local_cloud_config.h"
+#include "update_feed_service.h"
 #include "web_portal.h"
 
 #include <QHttpServer>
@@ -28,6 +30,8 @@ private:
     IdentityService m_identity;
     GoogleOAuthService m_google;
     WebPortal m_portal;
+    UpdateFeedService m_feed;
+    ErrorReportSink m_reports;
     std::unique_ptr<StandInFunctions> m_standIns;
     CallableFunctions m_functions;
 };

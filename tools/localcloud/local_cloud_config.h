@@ -26,6 +26,9 @@ struct LocalCloudConfig
     QString firestoreAddress;
     TestPhysician physician;
     qint64 idTokenLifetimeSeconds = 3600;
+    // The version the update feed offers, and the public key of the error-report sink.
+    QString feedVersion;
+    QString reportKey;
 };
 
 } // namespace kelvo::localcloud

@@ -3,7 +3,9 @@
 //   kelvo-localcloud [serve]  serves, on 127.0.0.1, the Identity Toolkit and secure-token
 //                             endpoints, a Google sign-in stand-in, the web portal's sign-in and
 //                             account pages and the four callable functions, which write to the
-//                             Firestore service given by --firestore. Prints
+//                             Firestore service given by --firestore, the update feed
+//                             (/appcast.xml, offering --feed-version) and an error-report sink
+//                             (/api/1/envelope/, listed at /localcloud/error-reports). Prints
 //                             "kelvo-localcloud listening on http://127.0.0.1:PORT" once it
 //                             accepts requests.
 //   kelvo-localcloud seed     makes the test physician an approved, onboarded user with sample
@@ -19,6 +21,7 @@
 #include "platform/async/detached_task.h"
 #include "platform/config/build_settings.h"
 #include "platform/log/console_log.h"
+#include "platform/reporting/dsn.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,7 +71,11 @@ int main(int argc, char *argv[])
                                          QStringLiteral("name"));
     const QCommandLineOption familyOption(QStringLiteral("physician-last-name"), QStringLiteral("The test physician's last name."),
                                           QStringLiteral("name"));
-    parser.addOptions({configOption, portOption, firestoreOption, lifetimeOption, emailOption, givenOption, familyOption});
+    const QCommandLineOption feedVersionOption(QStringLiteral("feed-version"),
+                                               QStringLiteral("The version the update feed offers (default: the app's own)."),
+                                               QStringLiteral("version"), QStringLiteral(KELVO_VERSION));
+    parser.addOptions({configOption, portOption, firestoreOption, lifetimeOption, emailOption, givenOption, familyOption,
+                       feedVersionOption});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -101,6 +108,10 @@ int main(int argc, char *argv[])
         config.physician.givenName = parser.value(givenOption);
     if (parser.isSet(familyOption))
         config.physician.familyName = parser.value(familyOption);
+    config.feedVersion = parser.value(feedVersionOption);
+    // The error-report sink takes the public key of the settings' default DSN.
+    if (const auto dsn = reporting::Dsn::parse(settings.defaultDsn))
+        config.reportKey = dsn->publicKey;
 
     quint16 port = QUrl(QStringLiteral("http://") + settings.firebase.authEmulatorHost).port(9099);
     if (parser.isSet(portOption))

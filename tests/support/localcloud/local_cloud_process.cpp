@@ -89,6 +89,9 @@ BuildSettings LocalCloudProcess::settings() const
     settings.google.tokenUrl = url(QStringLiteral("/token"));
     settings.portal.host = host;
     settings.feedUrl = url(QStringLiteral("/appcast.xml"));
+    QUrl dsn(settings.defaultDsn);
+    dsn.setPort(m_port);
+    settings.defaultDsn = dsn.toString();
     return settings;
 }
 

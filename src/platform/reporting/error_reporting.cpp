@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 
 #include <QObject>
+#include <QThread>
 
 namespace kelvo::reporting {
 
@@ -38,7 +39,15 @@ void setErrorReportingClient(std::unique_ptr<ErrorReportingClient> client)
 QString captureException(const AsyncError &error, const ExceptionMechanism &mechanism)
 {
     ErrorReportingClient *client = errorReportingClient();
-    return client ? client->captureException(error, mechanism) : QString();
+    if (!client)
+        return {};
+    if (QThread::currentThread() != client->thread()) {
+        // Reports are made on the UI thread; the stack of the throw travels with the error.
+        QMetaObject::invokeMethod(client, [client, error, mechanism] { client->captureException(error, mechanism); },
+                                  Qt::QueuedConnection);
+        return {};
+    }
+    return client->captureException(error, mechanism);
 }
 
 AsyncErrorHook withErrorReports(AsyncErrorHook hook)

@@ -27,7 +27,8 @@ QCoro::Task<> startErrorReporting(ReportingOptions options, AppRunner appRunner)
 ErrorReportingClient *errorReportingClient();
 void setErrorReportingClient(std::unique_ptr<ErrorReportingClient> client);
 
-// Reports an error (see ErrorReportingClient::captureException); its event id or empty.
+// Reports an error (see ErrorReportingClient::captureException); its event id or empty. From
+// another thread the report is made on the client's thread, and the id is empty.
 // The UI-framework hook reports with {"qt.event", handled false} before it restarts.
 QString captureException(const AsyncError &error, const ExceptionMechanism &mechanism = {});
 

@@ -1,6 +1,7 @@
 #include "platform/updater/update_feed.h"
 
 #include "platform/async/async_error.h"
+#include "platform/config/build_settings.h"
 #include "platform/log/console_log.h"
 #include "platform/net/http_exchange.h"
 #include "platform/updater/appcast.h"
@@ -30,6 +31,11 @@ QCoro::Task<FeedResponse> readUpdateFeed(QUrl feedUrl, QNetworkAccessManager &ne
     else if (!result.answered())
         response.failure = result.networkErrorText.isEmpty() ? QStringLiteral("no answer") : result.networkErrorText;
     co_return response;
+}
+
+QCoro::Task<FeedResult> fetchDsnAndLatestVersion()
+{
+    return fetchDsnAndLatestVersion(BuildSettings::current().feedUrl);
 }
 
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(QUrl feedUrl)

@@ -44,7 +44,8 @@ QCoro::Task<FeedResponse> readUpdateFeed(QUrl feedUrl, QNetworkAccessManager &ne
 // Reads the feed at `feedUrl` and parses it. Never fails: a feed that answers with another
 // status than 200 gives (absent, absent) silently; no answer within kFeedTimeout, a transport
 // failure or malformed XML print "Failed to fetch appcast: " with the reason and give
-// (absent, absent).
+// (absent, absent). Without an address: the build settings' feed address.
+QCoro::Task<FeedResult> fetchDsnAndLatestVersion();
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(QUrl feedUrl);
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(QUrl feedUrl, QNetworkAccessManager &network);
 

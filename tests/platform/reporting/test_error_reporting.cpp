@@ -137,6 +137,15 @@ AsyncError libraryError()
     return {};
 }
 
+[[gnu::noinline]] const void *throwAndForget()
+{
+    try {
+        throw std::logic_error("forgotten");
+    } catch (const std::logic_error &error) {
+        return &error;
+    }
+}
+
 QStringList functionsOf(const QJsonArray &frames)
 {
     QStringList functions;
@@ -286,11 +295,19 @@ private slots:
         QVERIFY(!frame.contains("package") && !frame.contains("module"));
     }
 
-    // An error made without a throw has the stack of the capture, without the client's frames.
+    // An error made without a throw has the stack of the capture, without the client's frames,
+    // also when it takes the place of an earlier thrown one.
     void reportsCaptureSiteWithoutThrow()
     {
         const Client made = installClient(quietOptions());
-        captureException(AsyncError::fromException(std::make_exception_ptr(std::logic_error("made, not thrown"))));
+        const void *earlier = throwAndForget();
+        const std::exception_ptr made_ = std::make_exception_ptr(std::logic_error("made, not thrown"));
+        try {
+            std::rethrow_exception(made_);
+        } catch (const std::logic_error &error) {
+            QCOMPARE(static_cast<const void *>(&error), earlier); // the same place, as the allocator reuses it
+        }
+        captureException(AsyncError::fromException(made_));
         QString problem;
         const QJsonArray frames = parseEnvelope(made.transport->sent.at(0).envelope, &problem)
                                       ->event.value("exception").toObject().value("values").toArray().at(0).toObject()

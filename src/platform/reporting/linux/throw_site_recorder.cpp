@@ -1,6 +1,9 @@
 // Error reports show where an exception was thrown, not only where it was caught: this file
 // defines the C++ runtime's throw entry point, records the stack of every throw of the process
-// in a small ring, and hands over to the runtime's own entry point.
+// in a small ring, and hands over to the runtime's own entry point. It also defines the
+// runtime's allocation of exception objects, so that a new exception at the address of an
+// earlier, freed one (std::make_exception_ptr makes one without a throw) never inherits that
+// one's stack.
 //
 // The library is linked ahead of the C++ runtime, so the dynamic linker binds every throw of
 // the process to the definition below. If it ever is not (loaded later by dlopen), nothing
@@ -49,11 +52,27 @@ void recordThrow(const void *object, void *const *frames, int captured)
     std::memcpy(record.frames, frames + 1, record.depth * sizeof(void *));
 }
 
+// A new exception object lives at `object`: records of earlier ones there are stale.
+void forgetThrowsAt(const void *object)
+{
+    const std::lock_guard lock(s_mutex);
+    for (ThrowRecord &record : s_records)
+        if (record.object == object)
+            record.serial = 0;
+}
+
 using ThrowEntry = void (*)(void *, std::type_info *, void (*)(void *));
+using AllocateEntry = void *(*)(std::size_t);
 
 ThrowEntry runtimeThrow()
 {
     static const ThrowEntry entry = reinterpret_cast<ThrowEntry>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    return entry;
+}
+
+AllocateEntry runtimeAllocate()
+{
+    static const AllocateEntry entry = reinterpret_cast<AllocateEntry>(dlsym(RTLD_NEXT, "__cxa_allocate_exception"));
     return entry;
 }
 
@@ -76,6 +95,17 @@ std::size_t recordedThrowSite(const void *object, void **frames, std::size_t cap
 }
 
 } // namespace kelvo::reporting
+
+extern "C" void *__cxa_allocate_exception(std::size_t size) noexcept
+{
+    using namespace kelvo::reporting;
+    const auto entry = runtimeAllocate();
+    if (!entry)
+        std::abort();
+    void *object = entry(size);
+    forgetThrowsAt(object);
+    return object;
+}
 
 extern "C" [[noreturn]] void __cxa_throw(void *object, std::type_info *type, void (*destructor)(void *))
 {

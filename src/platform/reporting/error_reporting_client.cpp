@@ -85,7 +85,6 @@ ReportEvent ErrorReportingClient::buildEvent(const AsyncError &error, const Exce
     exception.value = scrubReportText(error.message);
     exception.mechanism = mechanism;
     const std::optional<StackAddresses> thrown = throwSiteStack(error.exception);
-    exception.throwSite = thrown.has_value();
     exception.frames = symbolizeStack(thrown ? *thrown : captureSite, m_options.includeModuleNames);
     if (!thrown)
         dropClientFrames(exception.frames);

@@ -38,8 +38,7 @@ struct ReportedException
     QString type;  // the exception's class ("kelvo::firestore::FirestoreException")
     QString value; // its text
     ExceptionMechanism mechanism;
-    QList<StackFrame> frames; // outermost call first, the throwing frame last
-    bool throwSite = false;   // frames of the throw, not of the capture
+    QList<StackFrame> frames; // outermost call first, the throwing (or capturing) frame last
 
     bool operator==(const ReportedException &) const = default;
 };

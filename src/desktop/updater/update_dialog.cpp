@@ -1,12 +1,12 @@
 #include "desktop/updater/update_dialog.h"
 
 #include "core/theme/theme_kind.h"
+#include "desktop/widgets/plain_label.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"
 #include "platform/system/url_opener.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,24 +72,18 @@ UpdateDialog::UpdateDialog(const UpdateCheckOutcome &outcome, const AppTheme &th
     setStyleSheet(theme.styleSheet);
     setAutoFillBackground(true);
 
-    m_heading = new QLabel(headingFor(outcome));
-    QFont headingFont = font();
-    headingFont.setPixelSize(20);
-    headingFont.setWeight(QFont::Bold);
-    m_heading->setFont(headingFont);
-    m_heading->setWordWrap(true);
-    QPalette headingPalette = m_heading->palette();
-    headingPalette.setColor(QPalette::WindowText, theme.colors.onSurface);
-    m_heading->setPalette(headingPalette);
-
-    m_message = new QLabel(messageFor(outcome));
-    QFont messageFont = font();
-    messageFont.setPixelSize(15);
-    m_message->setFont(messageFont);
-    m_message->setWordWrap(true);
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, theme.colors.onSurfaceVariant);
-    m_message->setPalette(messagePalette);
+    const auto textIn = [](PlainLabel *label, const QColor &color) {
+        label->setWordWrap(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    };
+    m_heading = new PlainLabel(headingFor(outcome));
+    m_heading->setTextStyle(20, 700);
+    textIn(m_heading, theme.colors.onSurface);
+    m_message = new PlainLabel(messageFor(outcome));
+    m_message->setTextStyle(15);
+    textIn(m_message, theme.colors.onSurfaceVariant);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);

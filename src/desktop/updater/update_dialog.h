@@ -1,14 +1,15 @@
 #pragma once
 
-#include "core/theme/app_theme.h"
+#include "desktop/widgets/active_theme.h"
 #include "platform/updater/update_prompt.h"
 
 #include <QDialog>
 
-class QLabel;
 class QPushButton;
 
 namespace kelvo {
+
+class PlainLabel;
 
 // The self-updater's own dialog: what a check of the update feed found. For a newer version it
 // names that version and the running one, and "Open Download Page" opens the download page in
@@ -18,7 +19,7 @@ class UpdateDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    UpdateDialog(const UpdateCheckOutcome &outcome, const AppTheme &theme, QWidget *parent = nullptr);
+    UpdateDialog(const UpdateCheckOutcome &outcome, const AppTheme &theme = activeTheme(), QWidget *parent = nullptr);
 
     QString heading() const;
     QString message() const;
@@ -30,8 +31,8 @@ private:
     void openDownloadPage();
 
     UpdateCheckOutcome m_outcome;
-    QLabel *m_heading = nullptr;
-    QLabel *m_message = nullptr;
+    PlainLabel *m_heading = nullptr;
+    PlainLabel *m_message = nullptr;
     QPushButton *m_download = nullptr;
     QPushButton *m_close = nullptr;
 };

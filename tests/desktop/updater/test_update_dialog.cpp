@@ -141,8 +141,8 @@ private slots:
                 }
             return lightest - darkest;
         };
-        QVERIFY(inkOf(dialog.findChildren<QLabel *>().at(0)) > 120);
-        QVERIFY(inkOf(dialog.findChildren<QLabel *>().at(1)) > 120);
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            QVERIFY2(inkOf(label) > 120, qPrintable(label->text()));
         savePicture(dialog, picture);
     }
 
@@ -166,10 +166,11 @@ private slots:
         QCOMPARE(m_opener.opened.size(), 1);
     }
 
-    // The prompt shows a dialog of its own, in the theme it is told, deleted when closed.
+    // The prompt shows a dialog of its own, in the theme in force, deleted when closed.
     void promptShowsDialog()
     {
-        UpdateDialogPrompt prompt([] { return Brightness::Dark; });
+        applyTheme(buildAppTheme(Brightness::Dark));
+        UpdateDialogPrompt prompt;
         prompt.show(outcome(Kind::UpdateAvailable, "2.0.0"));
         UpdateDialog *shown = nullptr;
         QTRY_VERIFY((shown = qobject_cast<UpdateDialog *>(QApplication::activeWindow())) != nullptr
@@ -184,6 +185,7 @@ private slots:
         QPointer<UpdateDialog> guard(shown);
         shown->close();
         QTRY_VERIFY(guard.isNull());
+        applyTheme(buildAppTheme(Brightness::Light));
     }
 };
 

@@ -1,0 +1,114 @@
+#include "emr_standin.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QTest>
+#include <QUuid>
+
+namespace kelvo::test {
+
+EmrStandin::EmrStandin(QString patientName, QString mrn)
+    : m_name(std::move(patientName))
+    , m_mrn(std::move(mrn))
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+EmrStandin::~EmrStandin()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+}
+
+bool EmrStandin::start(int timeoutMs)
+{
+    const QString serverName = QStringLiteral("kelvo-emr-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(serverName)) {
+        m_error = QStringLiteral("EmrStandin: cannot listen: ") + m_server.errorString();
+        return false;
+    }
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+            if (m_socket) {
+                socket->deleteLater(); // one stand-in reports here
+                continue;
+            }
+            m_socket = socket;
+            connect(socket, &QLocalSocket::readyRead, this, &EmrStandin::readReports);
+        }
+    });
+    m_process.start(QStringLiteral(KELVO_EMR_STANDIN),
+                    {QStringLiteral("--name"), m_name, QStringLiteral("--mrn"), m_mrn, QStringLiteral("--report"),
+                     m_server.fullServerName()});
+    if (!m_process.waitForStarted(5000)) {
+        m_error = QStringLiteral("EmrStandin: the program did not start: ") + m_process.errorString();
+        return false;
+    }
+    if (!waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, timeoutMs) || !m_ready) {
+        m_error = QStringLiteral("EmrStandin: the note's first field did not get the keyboard");
+        return false;
+    }
+    return true;
+}
+
+QStringList EmrStandin::keys() const
+{
+    QStringList all;
+    for (const Report &report : m_reports) {
+        if (report.type == QLatin1String("key"))
+            all << report.field + QLatin1Char(':') + report.key;
+    }
+    return all;
+}
+
+bool EmrStandin::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool EmrStandin::waitForText(const QString &field, const QString &text, int timeoutMs)
+{
+    return waitFor([&] { return fieldText(field) == text; }, timeoutMs);
+}
+
+bool EmrStandin::waitForFocus(const QString &field, int timeoutMs)
+{
+    return waitFor([&] { return m_focus == field; }, timeoutMs);
+}
+
+void EmrStandin::readReports()
+{
+    m_buffer += m_socket->readAll();
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QJsonObject object = QJsonDocument::fromJson(m_buffer.left(end)).object();
+        m_buffer.remove(0, end + 1);
+        Report report{object.value(QLatin1String("type")).toString(), object.value(QLatin1String("field")).toString(),
+                      object.value(QLatin1String("text")).toString(), object.value(QLatin1String("key")).toString(),
+                      qint64(object.value(QLatin1String("time")).toDouble())};
+        if (report.type == QLatin1String("ready")) {
+            m_fields.clear();
+            for (const QJsonValue &name : object.value(QLatin1String("fields")).toArray())
+                m_fields << name.toString();
+            m_focus = report.field;
+            m_ready = true;
+        } else if (report.type == QLatin1String("focus")) {
+            m_focus = report.field;
+        } else if (report.type == QLatin1String("text")) {
+            m_texts.insert(report.field, report.text);
+        }
+        m_reports.append(report);
+        emit reported(report);
+    }
+}
+
+} // namespace kelvo::test

@@ -47,7 +47,7 @@ bool EmrStandin::start(int timeoutMs)
         }
     });
     m_process.start(QStringLiteral(KELVO_EMR_STANDIN),
-                    {QStringLiteral("--name"), m_name, QStringLiteral("--mrn"), m_mrn, QStringLiteral("--report"),
+                    {QStringLiteral("--patient"), m_name, QStringLiteral("--mrn"), m_mrn, QStringLiteral("--report"),
                      m_server.fullServerName()});
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("EmrStandin: the program did not start: ") + m_process.errorString();

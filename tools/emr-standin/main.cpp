@@ -1,4 +1,4 @@
-// emr-standin --name "Jordan Avery" --mrn 40817263 --report SOCKET
+// emr-standin --patient "Jordan Avery" --mrn 40817263 --report SOCKET
 // A record system's note screen for tests and demonstrations. SOCKET is the name or path of a
 // local socket server that receives one JSON line per report:
 //   {"type":"ready","fields":[...],"field":"hpi","time":...}  the window has the keyboard
@@ -18,10 +18,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("emr-standin"));
 
+    // Not "--name": Qt's X11 platform takes that option for itself.
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A stand-in record system's ED note screen."));
     parser.addHelpOption();
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The patient's name."), QStringLiteral("name"),
+    const QCommandLineOption name(QStringLiteral("patient"), QStringLiteral("The patient's name."), QStringLiteral("name"),
                                   QStringLiteral("Jordan Avery"));
     const QCommandLineOption mrn(QStringLiteral("mrn"), QStringLiteral("The medical record number."), QStringLiteral("mrn"),
                                  QStringLiteral("40817263"));

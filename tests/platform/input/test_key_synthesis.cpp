@@ -2,6 +2,7 @@
 // under a real X server, with exactly their own modifiers also while the physician still
 // holds Control or Shift; the pasted text is the clipboard's, byte for byte.
 #include "platform/input/clipboard_writer.h"
+#include "platform/input/hot_key_service.h"
 #include "platform/input/key_synthesizer.h"
 
 #include "coro_wait.h"
@@ -69,6 +70,35 @@ private slots:
         QCOMPARE(emr.keys(), (QStringList{QStringLiteral("hpi:Ctrl+V"), QStringLiteral("hpi:Return"),
                                           QStringLiteral("hpi:Tab"), QStringLiteral("ros:Ctrl+V")}));
         QCOMPARE(emr.fieldText(QStringLiteral("hpi")), history + QLatin1Char('\n'));
+    }
+
+    // The physician may still hold the hot key when its handler types: the keys reach the
+    // field, not the hot key's grab.
+    void keysTypedWhileTheHotKeyIsHeldReachTheField()
+    {
+        test::EmrStandin emr;
+        QVERIFY2(emr.start(), qPrintable(emr.errorString()));
+        const std::shared_ptr<ClipboardWriter> clipboard = createClipboardWriter();
+        const std::shared_ptr<KeySynthesizer> keys = createKeySynthesizer();
+        const std::shared_ptr<HotKeyService> hotKeys = createHotKeyService();
+        const QString note = QStringLiteral("Whole note ✓\nSecond line");
+        int presses = 0;
+        test::waitFor(hotKeys->registerHotKey(HotKeyDefinition{PhysicalKey::F10, true}, [&] { ++presses; }));
+
+        test::XTestKeyboard physician;
+        physician.press(test::controlLeftSymbol);
+        physician.press(physicalKeySymbol(PhysicalKey::F10));
+        QTRY_COMPARE_WITH_TIMEOUT(presses, 1, 2000);
+        test::waitFor(clipboard->writeText(note));
+        keys->sendPaste();
+        keys->sendTab();
+        const bool pasted = emr.waitForText(QStringLiteral("hpi"), note);
+        const bool moved = emr.waitForFocus(QStringLiteral("ros"));
+        physician.release(physicalKeySymbol(PhysicalKey::F10));
+        physician.release(test::controlLeftSymbol);
+        QVERIFY(pasted);
+        QVERIFY(moved);
+        QCOMPARE(presses, 1);
     }
 
     // Each write replaces the clipboard's contents; the text comes back unchanged.

@@ -5,7 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUuid>
 
 namespace kelvo::test {
@@ -70,9 +71,25 @@ QStringList EmrStandin::keys() const
     return all;
 }
 
+// Runs a real event loop (QTest::qWaitFor sleeps between its turns, which would delay this
+// process's answers to the stand-in's clipboard requests): it wakes at each report, and every
+// 20 ms for conditions that do not depend on reports.
 bool EmrStandin::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setSingleShot(true);
+        connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &EmrStandin::reported, &loop, &QEventLoop::quit);
+        connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+        tick.start(int(qMin<qint64>(20, qMax<qint64>(1, deadline.remainingTime()))));
+        loop.exec();
+    }
+    return true;
 }
 
 bool EmrStandin::waitForText(const QString &field, const QString &text, int timeoutMs)

@@ -34,8 +34,10 @@ public:
     }
 
     // Sends a press or release and returns once the server has handled it.
-    void press(xcb_keysym_t symbol) { send(XCB_KEY_PRESS, keycode(symbol)); }
-    void release(xcb_keysym_t symbol) { send(XCB_KEY_RELEASE, keycode(symbol)); }
+    void press(xcb_keysym_t symbol) { pressKey(keycode(symbol)); }
+    void release(xcb_keysym_t symbol) { releaseKey(keycode(symbol)); }
+    void pressKey(xcb_keycode_t code) { send(XCB_KEY_PRESS, code); }
+    void releaseKey(xcb_keycode_t code) { send(XCB_KEY_RELEASE, code); }
 
     // Presses the modifiers, then the key; releases them in the opposite order.
     void tap(xcb_keysym_t symbol, std::initializer_list<xcb_keysym_t> modifiers = {})

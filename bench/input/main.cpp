@@ -78,7 +78,6 @@ bool benchHotKeys()
         }
         latencies.push_back(double(calledAt - pressedAt) / 1e6);
         keys.releaseKey(f8);
-        QTest::qWait(30); // the service notices the release before the next press
     }
     std::printf("hotkey_to_callback_ms_median: %.2f\n", median(latencies));
     std::printf("hotkey_to_callback_ms_p99: %.2f\n", percentile(latencies, 0.99));

@@ -93,6 +93,24 @@ EmrWindow::EmrWindow(const QString &patientName, const QString &mrn, FieldReport
     layout->addLayout(body, 1);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    // A busy window manager may let the first activation pass: ask again until the note has
+    // the keyboard.
+    m_activation.setInterval(200);
+    connect(&m_activation, &QTimer::timeout, this, &EmrWindow::reportReadyOrActivate);
+    m_activation.start();
+}
+
+void EmrWindow::reportReadyOrActivate()
+{
+    if (!m_readyReported && isActiveWindow() && !fieldKey(QApplication::focusWidget()).isEmpty()) {
+        focusChanged(QApplication::focusWidget());
+    }
+    if (m_readyReported) {
+        m_activation.stop();
+        return;
+    }
+    raise();
+    activateWindow();
 }
 
 QWidget *EmrWindow::buildBanner(const QString &patientName, const QString &mrn)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class FieldReporter;
@@ -33,8 +34,10 @@ private:
     QWidget *buildNote();
     QString fieldKey(const QObject *object) const;
     void focusChanged(QWidget *now);
+    void reportReadyOrActivate();
 
     FieldReporter *m_reporter;
     QList<QPlainTextEdit *> m_editors;
     bool m_readyReported = false;
+    QTimer m_activation;
 };

@@ -18,10 +18,6 @@ using test::XTestKeyboard;
 
 namespace {
 
-// The service notices a release within a few milliseconds; a press of the same key sooner than
-// that would count as its auto-repeat.
-constexpr int releaseSettleMs = 40;
-
 QList<xcb_keysym_t> modifierSymbols(const HotKeyDefinition &definition)
 {
     QList<xcb_keysym_t> symbols;
@@ -49,7 +45,6 @@ class TestHotKeys : public QObject
         m_keys.release(physicalKeySymbol(definition.key));
         for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
             m_keys.release(*modifier);
-        QTest::qWait(releaseSettleMs);
     }
 
     uint16_t modifierMask(const HotKeyDefinition &definition)
@@ -111,6 +106,27 @@ private slots:
         }
     }
 
+    // Caps Lock and Num Lock change the modifier state of every key event; the combination
+    // fires in each of their four states.
+    void firesWhateverTheLockKeys()
+    {
+        constexpr xcb_keysym_t capsLock = 0xffe5;
+        constexpr xcb_keysym_t numLock = 0xff7f;
+        X11HotKeyService service;
+        int presses = 0;
+        const HotKeyDefinition definition{PhysicalKey::F4, true};
+        test::waitFor(service.registerHotKey(definition, [&] { ++presses; }));
+        const QList<QList<xcb_keysym_t>> toggles{{}, {capsLock}, {numLock, capsLock}, {capsLock}};
+        for (const QList<xcb_keysym_t> &toggle : toggles) {
+            for (xcb_keysym_t lock : toggle)
+                m_keys.tap(lock);
+            const int before = presses;
+            tap(definition);
+            QTRY_COMPARE_WITH_TIMEOUT(presses, before + 1, 2000);
+        }
+        m_keys.tap(numLock); // both locks off again
+    }
+
     // Held for about 1.5 s the key repeats many times; the callback runs once, and again at the
     // next press.
     void heldKeyFiresOnce_data()
@@ -141,7 +157,7 @@ private slots:
         m_keys.release(physicalKeySymbol(definition.key));
         for (xcb_keysym_t modifier : modifiers)
             m_keys.release(modifier);
-        QTest::qWait(releaseSettleMs);
+        QTest::qWait(50);
         QCOMPARE(presses, 1);
 
         tap(definition);

@@ -6,6 +6,8 @@
 
 #include <QSocketNotifier>
 
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -51,9 +53,40 @@ bool X11HotKeyService::connectToServer()
     m_keyboard = XcbKeyboard::open();
     if (!m_keyboard)
         return false;
+    if (!selectRawKeyReleases())
+        m_inputExtension.reset();
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_keyboard->connection()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11HotKeyService::readEvents);
     return true;
+}
+
+bool X11HotKeyService::selectRawKeyReleases()
+{
+    xcb_connection_t *connection = m_keyboard->connection();
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return false;
+    // Raw events reach every client that selected them, also during another client's grab,
+    // from XInput 2.1 on. They come from the physical (slave) devices, XTest's among them, and
+    // never for auto-repeat.
+    xcb_input_xi_query_version_reply_t *version =
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    const bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    std::free(version);
+    if (!recent)
+        return false;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    xcb_generic_error_t *error =
+        xcb_request_check(connection, xcb_input_xi_select_events_checked(connection, m_keyboard->root(), 1, &mask.head));
+    const bool selected = error == nullptr;
+    std::free(error);
+    if (selected)
+        m_inputExtension = extension->major_opcode;
+    return selected;
 }
 
 QCoro::Task<HotKeyHandle> X11HotKeyService::registerHotKey(HotKeyDefinition definition, PressCallback onPress)
@@ -141,7 +174,7 @@ void X11HotKeyService::grab(const Combination &combination, const HotKeyDefiniti
         return;
     for (const uint16_t locks : granted)
         xcb_ungrab_key(connection, combination.keycode, m_keyboard->root(), combination.modifiers | locks);
-    xcb_flush(connection);
+    m_keyboard->sync();
     scheduleRead();
     const QString name = hotKeyDefinitionText(definition);
     if (errorCode == XCB_ACCESS)
@@ -168,8 +201,13 @@ void X11HotKeyService::readEvents()
         return;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_keyboard->connection())) {
         const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS)
+        if (type == XCB_KEY_PRESS) {
             handlePress(*reinterpret_cast<xcb_key_press_event_t *>(event));
+        } else if (type == XCB_GE_GENERIC && m_inputExtension) {
+            const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+            if (generic->extension == *m_inputExtension && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)
+                m_held.erase(xcb_keycode_t(reinterpret_cast<const xcb_input_raw_key_release_event_t *>(event)->detail));
+        }
         std::free(event);
         if (!m_keyboard)
             return;
@@ -186,7 +224,7 @@ void X11HotKeyService::handlePress(const xcb_key_press_event_t &event)
     xcb_flush(m_keyboard->connection());
     if (!m_held.insert(event.detail).second)
         return; // auto-repeat of a key still down
-    if (!m_heldPoll.isActive())
+    if (!m_inputExtension && !m_heldPoll.isActive())
         m_heldPoll.start();
     const Combination pressed{event.detail, uint16_t(event.state & hotKeyModifiers)};
     std::vector<PressCallback> callbacks;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QSocketNotifier;
@@ -23,8 +24,10 @@ class XcbKeyboard;
 //
 // A press hands the keyboard back at once (the grab would otherwise keep every key, also the
 // keys the note insertion types, until the hot key is released). Without the grab the key's
-// release goes to the focused window, so the service watches the keyboard state while a hot
-// key is down: a press of a key still down is its auto-repeat and runs nothing.
+// release goes to the focused window, so the service learns of releases from XInput 2's raw
+// key events, which reach it whoever has the keyboard (without XInput 2.1 it reads the
+// keyboard state every 10 ms while a hot key is down). A press of a key still down is its
+// auto-repeat and runs nothing.
 class X11HotKeyService final : public QObject, public HotKeyService
 {
     Q_OBJECT
@@ -51,6 +54,7 @@ private:
 
     HotKeyHandle addRegistration(const HotKeyDefinition &definition, PressCallback onPress);
     bool connectToServer();
+    bool selectRawKeyReleases();
     std::vector<uint16_t> lockVariants();
     void grab(const Combination &combination, const HotKeyDefinition &definition);
     void ungrab(const Combination &combination);
@@ -65,6 +69,7 @@ private:
     QTimer m_heldPoll;
     std::map<HotKeyHandle, Registration> m_registrations;
     std::set<xcb_keycode_t> m_held;
+    std::optional<uint8_t> m_inputExtension; // XInput's opcode, when raw key releases arrive
     HotKeyHandle m_nextHandle = 1;
 };
 

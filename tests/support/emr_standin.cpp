@@ -54,8 +54,28 @@ bool EmrStandin::start(int timeoutMs)
         m_error = QStringLiteral("EmrStandin: the program did not start: ") + m_process.errorString();
         return false;
     }
-    if (!waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, timeoutMs) || !m_ready) {
-        m_error = QStringLiteral("EmrStandin: the note's first field did not get the keyboard");
+    // A window manager that is itself still starting may not give the new window the keyboard;
+    // then the test activates it as the physician would, by clicking it.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_ready && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        if (waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; },
+                    int(qMin<qint64>(3000, qMax<qint64>(1, deadline.remainingTime())))))
+            break;
+        qWarning("EmrStandin: the window manager left the stand-in without the keyboard; activating it");
+        QProcess activate;
+        activate.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                  QString::number(m_process.processId()), QStringLiteral("windowactivate")});
+        activate.waitForFinished(3000);
+    }
+    if (!m_ready) {
+        QProcess active;
+        active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        active.waitForFinished(3000);
+        m_error = QStringLiteral("EmrStandin: the note's first field did not get the keyboard (program %1, %2 reports, "
+                                 "active window: %3)")
+                      .arg(m_process.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
+                      .arg(m_reports.size())
+                      .arg(QString::fromLocal8Bit(active.readAllStandardOutput() + active.readAllStandardError()).trimmed());
         return false;
     }
     return true;

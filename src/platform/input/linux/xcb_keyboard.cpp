@@ -73,10 +73,10 @@ void XcbKeyboard::reloadKeyMap()
     m_symbols.reset(xcb_key_symbols_alloc(m_connection));
 }
 
-std::optional<xcb_keycode_t> XcbKeyboard::keycodeFor(xcb_keysym_t symbol) const
+std::optional<xcb_keycode_t> XcbKeyboard::keycodeFor(xcb_keysym_t symbol)
 {
     if (!m_symbols)
-        const_cast<XcbKeyboard *>(this)->reloadKeyMap();
+        reloadKeyMap();
     if (!m_symbols)
         return std::nullopt;
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols.get(), symbol);

@@ -35,7 +35,7 @@ public:
     void reloadKeyMap();
     // The key that produces the symbol under the current map: one whose first symbol it is,
     // else any that has it at some level; none when the map cannot produce it.
-    std::optional<xcb_keycode_t> keycodeFor(xcb_keysym_t symbol) const;
+    std::optional<xcb_keycode_t> keycodeFor(xcb_keysym_t symbol);
 
     // The modifier mask NumLock sets (0 when no key of the map is NumLock).
     uint16_t numLockMask();

@@ -99,7 +99,7 @@ bool X11TestDisplay::start()
         return false;
     }
     waited.restart();
-    while (waited.elapsed() < 15000) {
+    while (waited.elapsed() < 60000) {
         QProcess probe;
         probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         probe.waitForFinished(2000);

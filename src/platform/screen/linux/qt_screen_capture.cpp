@@ -29,12 +29,15 @@ QCoro::Task<std::optional<QByteArray>> QtScreenCapture::captureScreen()
     if (image.isNull())
         co_return std::nullopt;
     // PNG compression of a whole screen takes tens of milliseconds: keep it off the UI thread.
-    const QByteArray png = co_await QtConcurrent::run([image] {
+    // The future is made in its own statement: GCC 12 would destroy the lambda (and its copy of
+    // the image) twice as a temporary of the co_await expression.
+    QFuture<QByteArray> encoding = QtConcurrent::run([image] {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         return image.save(&buffer, "PNG") ? bytes : QByteArray();
     });
+    const QByteArray png = co_await std::move(encoding);
     if (png.isEmpty())
         co_return std::nullopt;
     co_return png;

@@ -3,6 +3,7 @@
 #include "platform/screen/linux/qt_screen_capture.h"
 
 #include "coro_wait.h"
+#include "x11_display.h"
 
 #include <QApplication>
 #include <QImage>
@@ -49,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScreenCapture)
+KELVO_X11_TEST_MAIN(TestScreenCapture)
 #include "test_screen_capture.moc"

@@ -42,3 +42,28 @@ start_pulseaudio() {
   # The reader's latency takes effect once the sink's current block ends.
   sleep 2.5
 }
+
+# The Cloud Firestore emulator, which the local cloud, the integration tests and bench firestore
+# run. Debian's archive does not carry it: it is Google Cloud's package
+# google-cloud-cli-firestore-emulator. KELVO_FIRESTORE_EMULATOR_JAR names another jar.
+firestore_emulator_jar() {
+  echo "${KELVO_FIRESTORE_EMULATOR_JAR:-/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar}"
+}
+
+# Says on stderr, with the prefix $1, that the emulator is missing and where it comes from;
+# returns 1 when it is missing.
+check_firestore_emulator() {
+  local prefix=$1 jar
+  jar=$(firestore_emulator_jar)
+  [[ -f "$jar" ]] && return 0
+  cat >&2 <<MSG
+$prefix: MISSING: the Cloud Firestore emulator ($jar not found).
+$prefix:   It is not in Debian's archive: it is the package google-cloud-cli-firestore-emulator
+$prefix:   from Google Cloud's apt repository. Add that repository as
+$prefix:   https://cloud.google.com/sdk/docs/install#deb describes, then run
+$prefix:   apt-get install google-cloud-cli-firestore-emulator
+$prefix:   Without it everything builds and the unit tests run, but not scripts/run,
+$prefix:   scripts/localcloud, the integration and end-to-end tests, nor scripts/bench firestore.
+MSG
+  return 1
+}

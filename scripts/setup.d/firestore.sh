@@ -19,10 +19,10 @@ for f in "${files[@]}"; do
 done
 
 if ((!complete)); then
-  command -v npm >/dev/null || { echo "setup: npm is missing (package nodejs); cannot fetch google-proto-files" >&2; exit 1; }
+  command -v npm >/dev/null || { echo "setup: npm is missing (packages nodejs and npm); cannot fetch google-proto-files" >&2; exit 1; }
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  echo "setup: fetching google-proto-files@$version"
+  echo "setup: fetching the Firestore protocol definitions (npm package google-proto-files@$version)"
   (cd "$work" && npm pack --silent "google-proto-files@$version" >/dev/null)
   tarball="$work/google-proto-files-$version.tgz"
   actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
@@ -41,13 +41,11 @@ if ((!complete)); then
   mv "$dest.tmp" "$dest"
 fi
 
-jar=/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar
-# Without the emulator everything builds, but the integration tests and the benchmark cannot run.
-if [[ ! -f "$jar" ]]; then
-  echo "setup: WARNING: the Cloud Firestore emulator is missing ($jar not found):" >&2
-  echo "setup:   install the Debian package google-cloud-cli-firestore-emulator (Google Cloud's apt repository);" >&2
-  echo "setup:   the Firestore integration tests and benchmark cannot run without it" >&2
-fi
+# Without the emulator everything builds, but the local cloud, the integration tests and the
+# benchmark cannot run: say so, and where it comes from, without failing the set-up.
+# shellcheck source=../services.sh
+source "$KELVO_ROOT/scripts/services.sh"
+check_firestore_emulator setup || true
 if ! command -v java >/dev/null; then
   echo "setup: WARNING: java is missing (package openjdk-17-jre-headless): the Firestore emulator cannot run" >&2
 fi

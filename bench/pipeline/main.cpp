@@ -112,8 +112,10 @@ int main(int argc, char **argv)
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--seconds")); at >= 0 && at + 1 < arguments.size())
         seconds = std::max(1, arguments[at + 1].toInt());
     {
+        std::fprintf(stderr, "bench_pipeline: building the upload request of a 60-minute recording\n");
         const QTemporaryDir uploadDir;
         benchUpload(uploadDir);
+        std::fflush(stdout);
     }
     if (!test::soundServerRunning()) {
         std::fprintf(stderr, "bench_pipeline: no PulseAudio server; run it through scripts/bench pipeline\n");
@@ -122,6 +124,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QtFfmpegAudioRecorder recorder;
 
+    std::fprintf(stderr, "bench_pipeline: timing 20 recorder starts\n");
     std::vector<double> startTimes;
     for (int i = 0; i < 20; ++i) {
         const QString path = dir.filePath(QStringLiteral("start_%1.m4a").arg(i));
@@ -150,6 +153,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     // Dense sound keeps the encoder at its busiest.
+    std::fprintf(stderr, "bench_pipeline: recording %d s of dense sound for the CPU figure\n", seconds);
     const QString noise = test::noiseWav(QDir(dir.path()), seconds + 2);
     QProcess player;
     test::playIntoRoom(player, noise);

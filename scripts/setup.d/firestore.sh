@@ -23,7 +23,10 @@ if ((!complete)); then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   echo "setup: fetching the Firestore protocol definitions (npm package google-proto-files@$version)"
-  (cd "$work" && npm pack --silent "google-proto-files@$version" >/dev/null)
+  if ! (cd "$work" && npm pack --loglevel=error "google-proto-files@$version" >/dev/null); then
+    echo "setup: npm could not fetch google-proto-files@$version from the npm registry (see above)" >&2
+    exit 1
+  fi
   tarball="$work/google-proto-files-$version.tgz"
   actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
   if [[ "$actual" != "$integrity" ]]; then

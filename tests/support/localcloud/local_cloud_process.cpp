@@ -7,6 +7,9 @@
 #include <QUrlQuery>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace kelvo::test {
 
 LocalCloudProcess::LocalCloudProcess(QStringList extraArguments)
@@ -28,6 +31,8 @@ bool LocalCloudProcess::start(QString *error)
         arguments << QStringLiteral("--firestore") << QStringLiteral("none");
     m_process.setArguments(arguments + m_arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that crashes or hangs in its crash handler must not leave the server behind.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
     QByteArray output;

@@ -3,7 +3,6 @@
 #include "host/permissions_channel.h"
 #include "host/plugin_registrant.h"
 #include "platform/channel/binary_messenger.h"
-#include "platform/system/app_version.h"
 
 #include <QApplication>
 
@@ -12,7 +11,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
     QApplication::setOrganizationName(QStringLiteral("Kelvo"));
-    QApplication::setApplicationVersion(kelvo::applicationVersion());
     // The host quits once its last window has closed.
     QApplication::setQuitOnLastWindowClosed(true);
 

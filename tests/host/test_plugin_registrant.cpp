@@ -4,6 +4,7 @@
 #include "platform/log/console_log.h"
 #include "platform/plugin/registered_service.h"
 #include "platform/system/app_restarter.h"
+#include "platform/system/app_version.h"
 #include "platform/window/displays.h"
 #include "platform/window/window_manager.h"
 
@@ -24,7 +25,8 @@ private slots:
         QStringList names;
         for (const PluginRegistration &plugin : platformPlugins(&window))
             names << plugin.name;
-        QCOMPARE(names, (QStringList{"application restart", "display information", "URL opener", "window manager"}));
+        QCOMPARE(names, (QStringList{"application version", "application restart", "display information", "URL opener",
+                                     "window manager"}));
     }
 
     void aFailingRegistrationIsPrintedAndTheNextStillRuns()
@@ -49,6 +51,7 @@ private slots:
         const QStringList failed = registerPlatformPlugins(&window);
         QCOMPARE(failed, QStringList{"window manager"});
         QVERIFY(console.lines().first().startsWith(QStringLiteral("Error registering plugin window manager: ")));
+        QCOMPARE(QCoreApplication::applicationVersion(), applicationVersion());
         QVERIFY(AppRestarter::instance());
         QVERIFY(Displays::instance());
         QVERIFY_THROWS_EXCEPTION(PlatformServiceMissing, WindowManager::instance());

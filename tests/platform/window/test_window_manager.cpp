@@ -124,6 +124,27 @@ private:
     xcb_window_t m_other = XCB_NONE;
 };
 
+// Calls back on each mouse press of the watched widget.
+class PressFilter : public QObject
+{
+public:
+    explicit PressFilter(std::function<void()> onPress)
+        : m_onPress(std::move(onPress))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_onPress();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
+
 template<class T>
 T await(QCoro::Task<T> task)
 {
@@ -359,6 +380,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->size() == QSize(450, 350), 10000);
         settle(clock);
         QTRY_COMPARE(m_listener->events, QStringList{QStringLiteral("resized")});
+    }
+
+    // A press that starts a move hands the drag to the window manager.
+    void dragToMove()
+    {
+        QVERIFY(await(m_manager->setTitleBarStyle(TitleBarStyle::Normal, true)));
+        QVERIFY(await(m_manager->setPosition(QPoint(100, 100))));
+        bool started = false;
+        PressFilter presses([&] { started = m_manager->startDragging(); });
+        m_window->installEventFilter(&presses);
+        const QPoint inside = m_window->mapToGlobal(QPoint(50, 50));
+        const auto xdotool = [](QStringList arguments) {
+            return Outside::run(QStringList{QStringLiteral("xdotool")} + arguments);
+        };
+        QVERIFY(xdotool({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y())}));
+        QVERIFY(xdotool({"mousedown", "1"}));
+        QTRY_VERIFY(started);
+        for (int step = 1; step <= 4; ++step) {
+            QTest::qWait(50);
+            QVERIFY(xdotool({"mousemove", QString::number(inside.x() + 30 * step), QString::number(inside.y() + 20 * step)}));
+        }
+        QTest::qWait(100);
+        QVERIFY(xdotool({"mouseup", "1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_outside->frameRect(m_id).topLeft(), QPoint(220, 180), 10000);
     }
 
     void closeIsReportedWhilePrevented()

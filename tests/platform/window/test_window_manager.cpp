@@ -168,12 +168,16 @@ class TestWindowManager : public QObject
         return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     }
 
-    // Lets the clock run past the quiet period once the window manager's events have come in.
+    // Lets the clock run past the quiet periods until the window manager's events have all come
+    // in and nothing waits on the clock any more.
     void settle(ManualClock &clock)
     {
-        QTest::qWait(300);
-        clock.advance(X11WindowManager::settleDelay);
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 50; ++round) {
+            QTest::qWait(200);
+            if (round > 0 && clock.livePendingCount() == 0)
+                return;
+            clock.advance(X11WindowManager::settleDelay);
+        }
     }
 
 private slots:
@@ -346,6 +350,9 @@ private slots:
         QVERIFY(await(m_manager->restore()));
         QVERIFY(!m_manager->isMinimized());
         QTRY_VERIFY(m_outside->viewable(m_id));
+        // Qt has handled the restore, so the manager has seen it too (it reads each state change
+        // before Qt does): the next minimise is a new one.
+        QTRY_VERIFY(!(m_window->windowState() & Qt::WindowMinimized));
 
         // Showing a minimised window brings it back too.
         QVERIFY(Outside::run({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), QString::number(m_id)}));

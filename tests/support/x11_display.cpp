@@ -162,7 +162,11 @@ bool X11TestDisplay::start()
         }
         QThread::msleep(20);
     }
-    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display");
+    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display ") + m_display;
+    if (m_windowManager->state() == QProcess::NotRunning)
+        m_error += QStringLiteral(" (openbox ended with status %1%2)")
+                       .arg(m_windowManager->exitCode())
+                       .arg(m_windowManager->exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed") : QString());
     return false;
 }
 

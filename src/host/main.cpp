@@ -1,5 +1,8 @@
 #include "desktop/app/app_entry.h"
 #include "host/main_window.h"
+#include "host/permissions_channel.h"
+#include "host/plugin_registrant.h"
+#include "platform/channel/binary_messenger.h"
 
 #include <QApplication>
 
@@ -12,6 +15,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(true);
 
     kelvo::MainWindow window;
+    kelvo::installPermissionsChannel(kelvo::BinaryMessenger::instance(), kelvo::linuxPermissionProbes(),
+                                     kelvo::desktopSettingsLauncher());
+    kelvo::registerPlatformPlugins(&window);
     window.show();
     kelvo::runApp(&window);
     return app.exec();

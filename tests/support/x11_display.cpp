@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <sys/prctl.h>
 
 namespace kelvo::test {
@@ -27,6 +31,53 @@ void stopProcess(std::unique_ptr<QProcess> &process)
         process->kill();
         process->waitForFinished(1000);
     }
+}
+
+bool isManaged(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, wmState, XCB_ATOM_ANY, 0, 2), nullptr);
+    const bool managed = reply && xcb_get_property_value_length(reply) > 0;
+    free(reply);
+    return managed;
+}
+
+// openbox announces itself before its start-up is over, and a window mapped in that time is never
+// managed. Maps a probe window until the window manager takes it.
+bool windowManagerTakesWindows(int timeoutMs)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "WM_STATE";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(atom);
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    bool managed = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!managed && waited.elapsed() < timeoutMs) {
+        xcb_map_window(connection, probe);
+        xcb_flush(connection);
+        QElapsedTimer attempt;
+        attempt.start();
+        while (!(managed = isManaged(connection, probe, wmState)) && attempt.elapsed() < 1000)
+            QThread::msleep(20);
+        if (!managed) {
+            xcb_unmap_window(connection, probe);
+            xcb_flush(connection);
+        }
+    }
+    xcb_destroy_window(connection, probe);
+    xcb_disconnect(connection);
+    return managed;
 }
 
 } // namespace
@@ -103,11 +154,19 @@ bool X11TestDisplay::start()
         QProcess probe;
         probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         probe.waitForFinished(2000);
-        if (probe.exitCode() == 0 && probe.readAllStandardOutput().contains("window id"))
-            return true;
+        if (probe.exitCode() == 0 && probe.readAllStandardOutput().contains("window id")) {
+            if (windowManagerTakesWindows(15000))
+                return true;
+            m_error = QStringLiteral("X11TestDisplay: openbox does not manage windows");
+            return false;
+        }
         QThread::msleep(20);
     }
-    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display");
+    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display ") + m_display;
+    if (m_windowManager->state() == QProcess::NotRunning)
+        m_error += QStringLiteral(" (openbox ended with status %1%2)")
+                       .arg(m_windowManager->exitCode())
+                       .arg(m_windowManager->exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed") : QString());
     return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/audio/audio_player.h"
-#include "platform/audio/linux/change_waiters.h"
+#include "platform/async/change_waiters.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

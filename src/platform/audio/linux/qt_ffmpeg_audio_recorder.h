@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/audio/audio_recorder.h"
-#include "platform/audio/linux/change_waiters.h"
+#include "platform/async/change_waiters.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -46,7 +46,9 @@ bool passes(FieldKind kind, const firestore::Value &value)
     case FieldKind::Text: return value.isString();
     case FieldKind::TextList: return record_fields::isStringList(value);
     case FieldKind::Flag: return value.isBool();
-    case FieldKind::Time: return value.isTimestamp();
+    // A time stamp outside the database's range cannot be read as a date-time: as wrong as a
+    // value of another type.
+    case FieldKind::Time: return value.isTimestamp() && value.toTimestamp().isValid();
     }
     return false;
 }

@@ -12,7 +12,8 @@ class PatientSanitizer
 public:
     // A repaired copy of `json` (the caller's map is unchanged). Walks the patient's stored
     // keys in order: absent, null and well-typed values stay; "ros" or "physicalExam" stored
-    // as one text is split into lines; any other bad value is removed. Each repair is
+    // as one text is split into lines; any other bad value (a time stamp out of range too) is
+    // removed. Each repair is
     // reported on the console under `patientId`. Keys the patient does not hold stay as they are.
     static firestore::Map sanitize(const firestore::Map &json, const QString &patientId);
 

@@ -8,6 +8,8 @@
 
 #include "model_test_support.h"
 
+#include <limits>
+
 using kelvo::ConsoleLogCapture;
 using kelvo::LocalDateTime;
 using kelvo::Patient;
@@ -145,6 +147,16 @@ private slots:
                            "[Patient] p1: malformed field \"ros\" is String (not List), attempting to parse",
                            "[Patient] p1: successfully parsed \"ros\" from String to List",
                            "[Patient] p1: ignoring malformed field \"updatedAt\" (bool)"};
+        // A time stamp outside the database's range is as unreadable as a value of another type.
+        QTest::newRow("updatedAt out of range")
+            << Map{{"firstName", "Jane"}, {"updatedAt", Timestamp{std::numeric_limits<qint64>::max(), 0}}}
+            << PatientFields{.id = "p1", .firstName = "Jane"}
+            << QStringList{"[Patient] p1: ignoring malformed field \"updatedAt\" (Timestamp)"};
+        QTest::newRow("createdAt before the year 1, updatedAt after 9999")
+            << Map{{"createdAt", Timestamp{-62135596801, 0}}, {"updatedAt", Timestamp{253402300800, 0}}, {"mrn", "7"}}
+            << PatientFields{.id = "p1", .mrn = "7"}
+            << QStringList{"[Patient] p1: ignoring malformed field \"createdAt\" (Timestamp)",
+                           "[Patient] p1: ignoring malformed field \"updatedAt\" (Timestamp)"};
         QTest::newRow("nulls pass")
             << Map{{"firstName", Value()}, {"ros", Value()}, {"completed", Value()}, {"phone", 1}}
             << PatientFields{.id = "p1"}
@@ -210,18 +222,6 @@ private slots:
         QCOMPARE(kelvo::record_fields::isStringList(value), passes);
     }
 
-    void unreadableDocumentBecomesAPlaceholder()
-    {
-        // A time stamp outside the database's range passes the repair but cannot be read.
-        ConsoleLogCapture log;
-        const Patient patient = Patient::fromDocument(
-            document({{"firstName", "Jane"}, {"createdAt", Timestamp{std::numeric_limits<qint64>::max(), 0}}}));
-        QCOMPARE(patient, Patient(PatientFields{.id = "p1", .firstName = "Unreadable record", .lastName = ""}));
-        QCOMPARE(patient.name(), QStringLiteral(", Unreadable record"));
-        QCOMPARE(log.lines(),
-                 QStringList{"[Patient] Could not parse patient p1: field \"createdAt\": Timestamp out of range"});
-    }
-
     void placeholders()
     {
         kelvo::ManualClock clock(QDateTime::fromMSecsSinceEpoch(1709627829123));
@@ -249,6 +249,7 @@ private slots:
 
         const Patient unreadable = Patient::unreadable("p7");
         QCOMPARE(unreadable.id(), QStringLiteral("p7"));
+        QCOMPARE(unreadable.name(), QStringLiteral(", Unreadable record"));
         QVERIFY(!unreadable.mrn());
         QVERIFY(!unreadable.createdAt());
         QVERIFY(!unreadable.updatedAt());

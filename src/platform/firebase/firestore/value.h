@@ -41,10 +41,14 @@ struct GeoPoint
     friend bool operator==(const GeoPoint &, const GeoPoint &) = default;
 };
 
-// A reference value: the document's path relative to the database root ("patients/p1").
+// A reference value: the document's path relative to the database root ("patients/p1"). A
+// reference read from the service that does not lie below our database root (one into another
+// database, or one whose database name is empty) is `foreign`: `path` holds its whole name as
+// read, and it is written back exactly so.
 struct Reference
 {
     QString path;
+    bool foreign = false;
     friend bool operator==(const Reference &, const Reference &) = default;
 };
 

@@ -45,7 +45,11 @@ v1::Value encodeValue(const Value &value, const std::string &root)
         out.set_bytes_value(bytes.constData(), size_t(bytes.size()));
         break;
     }
-    case Value::Type::Reference: out.set_reference_value(documentName(value.toReference().path, root)); break;
+    case Value::Type::Reference: {
+        const Reference reference = value.toReference();
+        out.set_reference_value(reference.foreign ? reference.path.toStdString() : documentName(reference.path, root));
+        break;
+    }
     case Value::Type::GeoPoint:
         out.mutable_geo_point_value()->set_latitude(value.toGeoPoint().latitude);
         out.mutable_geo_point_value()->set_longitude(value.toGeoPoint().longitude);
@@ -90,10 +94,11 @@ Value decodeValue(const v1::Value &value, const std::string &root)
         return Value::bytes(QByteArray(value.bytes_value().data(), qsizetype(value.bytes_value().size())));
     case v1::Value::kReferenceValue: {
         const std::string &name = value.reference_value();
-        // A reference into another database keeps its full name.
-        if (name.compare(0, root.size() + 1, root + "/") == 0)
+        // A reference that does not lie below our root keeps its whole name, to be written
+        // back as it was read.
+        if (name.size() > root.size() + 1 && name.compare(0, root.size() + 1, root + "/") == 0)
             return Value(Reference{relativePath(name, root)});
-        return Value(Reference{QString::fromStdString(name)});
+        return Value(Reference{QString::fromStdString(name), true});
     }
     case v1::Value::kGeoPointValue:
         return Value(GeoPoint{value.geo_point_value().latitude(), value.geo_point_value().longitude()});

@@ -1,6 +1,7 @@
 // The typed values and document snapshots that every record is read from and written to.
 #include "platform/firebase/firestore/document_snapshot.h"
 #include "platform/firebase/firestore/value.h"
+#include "platform/firebase/firestore/value_codec.h"
 
 #include <QTest>
 
@@ -155,6 +156,45 @@ private slots:
         QVERIFY(!missing.exists());
         QVERIFY(missing.data().isEmpty());
         QCOMPARE(missing.id(), QStringLiteral("u1"));
+    }
+
+    // A reference is read relative to our database when it lies below its root, otherwise whole;
+    // either way it is written back as it was read.
+    void referencesAreWrittenBackAsRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("foreign");
+        const QString root = QStringLiteral("projects/p/databases/(default)/documents");
+        QTest::newRow("our patient") << root + "/patients/p1" << "patients/p1" << false;
+        QTest::newRow("our task") << root + "/patients/p1/tasks/t1" << "patients/p1/tasks/t1" << false;
+        QTest::newRow("another database")
+            << "projects/p/databases/archive/documents/patients/p1" << "projects/p/databases/archive/documents/patients/p1" << true;
+        QTest::newRow("another project")
+            << "projects/q/databases/(default)/documents/patients/p1" << "projects/q/databases/(default)/documents/patients/p1" << true;
+        QTest::newRow("empty database name")
+            << "projects/p/databases//documents/patients/p1" << "projects/p/databases//documents/patients/p1" << true;
+        QTest::newRow("our root itself") << root << root << true;
+        QTest::newRow("our root and a slash") << root + "/" << root + "/" << true;
+    }
+
+    void referencesAreWrittenBackAsRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(bool, foreign);
+        namespace detail = kelvo::firestore::detail;
+        const std::string root = "projects/p/databases/(default)/documents";
+        google::firestore::v1::Value stored;
+        stored.set_reference_value(name.toStdString());
+        const Value read = detail::decodeValue(stored, root);
+        QVERIFY(read.isReference());
+        QCOMPARE(read.toReference().path, path);
+        QCOMPARE(read.toReference().foreign, foreign);
+        QCOMPARE(QString::fromStdString(detail::encodeValue(read, root).reference_value()), name);
+        // Inside a document's map too.
+        const Value nested(Map{{"ref", read}});
+        QCOMPARE(QString::fromStdString(detail::encodeValue(nested, root).map_value().fields().at("ref").reference_value()), name);
     }
 };
 

@@ -169,14 +169,17 @@ void IdentityService::registerRoutes(QHttpServer &server)
     const auto keyValid = [this](const QHttpServerRequest &request) {
         return request.query().queryItemValue(QStringLiteral("key")) == m_config.apiKey;
     };
-    const auto badKey = [] {
+    // As the service answers: a missing or empty key differs from a wrong one.
+    const auto badKey = [](const QHttpServerRequest &request) {
+        if (request.query().queryItemValue(QStringLiteral("key")).isEmpty())
+            return googleApiError(403, QStringLiteral("The request is missing a valid API key."), QStringLiteral("PERMISSION_DENIED"));
         return googleApiError(400, QStringLiteral("API key not valid. Please pass a valid API key."), QStringLiteral("INVALID_ARGUMENT"));
     };
 
     server.route(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithIdp"), QHttpServerRequest::Method::Post,
                  [this, keyValid, badKey](const QHttpServerRequest &request) {
                      if (!keyValid(request))
-                         return badKey();
+                         return badKey(request);
                      const QJsonDocument body = QJsonDocument::fromJson(request.body());
                      if (!body.isObject())
                          return googleApiError(400, QStringLiteral("INVALID_JSON_PAYLOAD"), QStringLiteral("INVALID_ARGUMENT"));
@@ -191,7 +194,7 @@ void IdentityService::registerRoutes(QHttpServer &server)
     server.route(QStringLiteral("/securetoken.googleapis.com/v1/token"), QHttpServerRequest::Method::Post,
                  [this, keyValid, badKey](const QHttpServerRequest &request) {
                      if (!keyValid(request))
-                         return badKey();
+                         return badKey(request);
                      const QUrlQuery form(QString::fromUtf8(request.body()));
                      if (formValue(form, QStringLiteral("grant_type")) != QLatin1String("refresh_token"))
                          return googleApiError(400, QStringLiteral("INVALID_GRANT_TYPE"), QStringLiteral("INVALID_ARGUMENT"));

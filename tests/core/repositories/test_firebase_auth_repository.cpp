@@ -2,6 +2,7 @@
 #include "browser_url_opener.h"
 #include "core/repositories/firebase_auth_repository.h"
 #include "local_cloud_process.h"
+#include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/jwt.h"
 #include "platform/firebase/google_sign_in/google_sign_in.h"
 #include "platform/log/console_log.h"
@@ -303,6 +304,28 @@ private slots:
         const auto credential = test::waitFor(m_repository->signInViaWebPortal({}));
         QVERIFY(credential && credential->additionalUserInfo);
         QVERIFY(!credential->additionalUserInfo->isNewUser); // the same physician signed in before
+    }
+
+    // Settings shipped without a key are refused in their own words, which name the key.
+    void apiKeyMissingOrWrong_data()
+    {
+        QTest::addColumn<QString>("apiKey");
+        QTest::newRow("missing") << "";
+        QTest::newRow("wrong") << "not-the-key";
+    }
+    void apiKeyMissingOrWrong()
+    {
+        QFETCH(QString, apiKey);
+        FirebaseOptions options = m_settings.firebase;
+        options.apiKey = apiKey;
+        auth::FirebaseAuth auth(options);
+        try {
+            test::waitFor(auth.signInWithCredential(auth::AuthCredential::google(m_cloud.providerIdToken())));
+            QFAIL("signed in without a valid key");
+        } catch (const auth::AuthException &error) {
+            QCOMPARE(error.code(), QStringLiteral("invalid-api-key"));
+        }
+        QVERIFY(!auth.currentUser());
     }
 };
 

@@ -40,7 +40,9 @@ QString codeForServerMessage(const QString &message)
         {QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER"), QStringLiteral("too-many-requests")},
         {QStringLiteral("FEDERATED_USER_ID_ALREADY_LINKED"), QStringLiteral("credential-already-in-use")},
     };
-    if (message.startsWith(QLatin1String("API key not valid")))
+    // A wrong key, and a missing or empty one, are answered in sentences of their own.
+    if (message.startsWith(QLatin1String("API key not valid"))
+        || message.startsWith(QLatin1String("The request is missing a valid API key")))
         return QStringLiteral("invalid-api-key");
     return codes.value(key, QStringLiteral("internal-error"));
 }

@@ -85,6 +85,12 @@ private slots:
     void listenSurvivesEmulatorRestart();
 
 private:
+    // A patient attached to physician A, under whom A may write tasks.
+    void attachPatient(const QString &id)
+    {
+        run(m_admin->doc(QStringLiteral("patients/") + id).set({{QStringLiteral("attachedProviders"), Array{uidA}}}));
+    }
+
     kelvo::test::FirestoreEmulator m_emulator;
     std::optional<Firestore> m_admin;
     std::optional<Firestore> m_db; // physician A
@@ -254,9 +260,20 @@ void TestFirestoreClient::otherPhysiciansDocumentsAreRefused()
     QCOMPARE(failureOf(m_db->doc(QStringLiteral("users/") + uidA).set({{QStringLiteral("isApproved"), true}}, SetOptions::merge())), denied);
     // Detaching oneself from a patient.
     QCOMPARE(failureOf(m_db->doc(QStringLiteral("patients/pa")).update({{QStringLiteral("attachedProviders"), Array{uidB}}})), denied);
+    // Tasks of one's own under a patient one is not attached to, or under no patient at all:
+    // neither made nor changed.
+    const Map ownTask{{QStringLiteral("userId"), uidA}, {QStringLiteral("status"), QStringLiteral("pending")}};
+    QCOMPARE(failureOf(m_db->doc(QStringLiteral("patients/pb/tasks/ta")).set(ownTask)), denied);
+    QCOMPARE(failureOf(m_db->doc(QStringLiteral("patients/none/tasks/ta")).set(ownTask)), denied);
+    run(m_admin->doc(QStringLiteral("patients/pb/tasks/ta")).set(ownTask));
+    QCOMPARE(failureOf(m_db->doc(QStringLiteral("patients/pb/tasks/ta")).update({{QStringLiteral("status"), QStringLiteral("error")}})),
+             denied);
+    QCOMPARE(failureOf(m_db->doc(QStringLiteral("patients/pb/tasks/ta")).set(ownTask, SetOptions::merge())), denied);
 
     // What is one's own stays reachable.
     QVERIFY(run(m_db->doc(QStringLiteral("patients/pa")).get()).exists());
+    run(m_db->doc(QStringLiteral("patients/pa/tasks/ta")).set(ownTask));
+    run(m_db->doc(QStringLiteral("patients/pa/tasks/ta")).update({{QStringLiteral("status"), QStringLiteral("error")}}));
     QCOMPARE(run(m_db->collection(QStringLiteral("patients")).whereArrayContains(QStringLiteral("attachedProviders"), uidA).get()).size(), 1);
 
     // A live listener on someone else's documents ends with the refusal.
@@ -390,6 +407,7 @@ void TestFirestoreClient::documentListenerSeesDeletion()
 
 void TestFirestoreClient::conflictingTransactionsLoseNoUpdate()
 {
+    attachPatient(QStringLiteral("p1"));
     const DocumentReference task = m_db->doc(QStringLiteral("patients/p1/tasks/t1"));
     run(task.set({{QStringLiteral("userId"), uidA}, {QStringLiteral("count"), 0}}));
 
@@ -418,6 +436,7 @@ void TestFirestoreClient::conflictingTransactionsLoseNoUpdate()
 
 void TestFirestoreClient::transactionFailuresReachTheCaller()
 {
+    attachPatient(QStringLiteral("p1"));
     const DocumentReference task = m_db->doc(QStringLiteral("patients/p1/tasks/t1"));
     // An update of a missing document inside a transaction is a permanent failure (with
     // administrator access: the physician's rules refuse it before).
@@ -460,6 +479,7 @@ void TestFirestoreClient::transactionFailuresReachTheCaller()
 
 void TestFirestoreClient::listenSurvivesEmulatorRestart()
 {
+    attachPatient(QStringLiteral("p1"));
     const DocumentReference first = m_db->doc(QStringLiteral("patients/p1/tasks/t1"));
     run(first.set({{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(1)}}));
 
@@ -481,7 +501,8 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
     // The restarted emulator starts empty: the listener, once reconnected, sees t1 gone. Every
     // write from then on reaches it. (The emulator may miss a write that lands while it is still
     // setting the resumed target up, so the writes wait for the reconnection; the first may find
-    // the write channel still waiting to reconnect: it is tried again.)
+    // the write channel still waiting to reconnect: it is tried again. The administrator writes
+    // them: the patient that let physician A write is gone with the rest.)
     const qsizetype before = seen.size();
     QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && seen.last().empty(), 90000);
     QStringList expected;
@@ -490,7 +511,7 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
         const Map task{{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(i)}};
         ErrorCode written = ErrorCode::Unavailable;
         for (int attempt = 0; attempt < 50 && written == ErrorCode::Unavailable; ++attempt) {
-            written = failureOf(m_db->doc(QStringLiteral("patients/p1/tasks/") + id).set(task));
+            written = failureOf(m_admin->doc(QStringLiteral("patients/p1/tasks/") + id).set(task));
             if (written == ErrorCode::Unavailable)
                 QTest::qWait(200);
         }

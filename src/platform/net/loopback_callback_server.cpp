@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/one_shot_event.h"
+#include "platform/net/bounded_tcp_server.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -29,13 +30,21 @@ public:
     }
 
     std::optional<Waiting> waiting;
+    BoundedTcpServer *listener = nullptr;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // Each connection carries one request: every answer closes it.
+        if (listener)
+            listener->requestTaken(socket);
         QHttpServerResponder responder = makeResponder(request, socket);
         if (!waiting || request.method() != QHttpServerRequest::Method::Get || request.url().path() != waiting->path) {
-            responder.write(QByteArrayLiteral("Not Found"), QByteArrayLiteral("text/plain"), QHttpServerResponder::StatusCode::NotFound);
+            responder.write(QByteArrayLiteral("Not Found"),
+                            {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain")},
+                             {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
+                            QHttpServerResponder::StatusCode::NotFound);
+            socket->disconnectFromHost();
             return true;
         }
         const Waiting current = *waiting;
@@ -47,7 +56,11 @@ protected:
 
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return; // answered already
+        makeResponder(request, socket).write({{QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
+                                             QHttpServerResponder::StatusCode::NotFound);
+        socket->disconnectFromHost();
     }
 
 private:
@@ -75,7 +88,9 @@ void LoopbackRequest::respondHtml(const QString &html, int status)
 {
     if (!m_responder || !m_socket)
         return;
-    m_responder->write(html.toUtf8(), QByteArrayLiteral("text/html; charset=utf-8"),
+    m_responder->write(html.toUtf8(),
+                       {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")},
+                        {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
                        static_cast<QHttpServerResponder::StatusCode>(status));
     answered();
 }
@@ -84,7 +99,9 @@ void LoopbackRequest::redirect(const QUrl &location)
 {
     if (!m_responder || !m_socket)
         return;
-    m_responder->write({{QByteArrayLiteral("Location"), location.toEncoded()}}, QHttpServerResponder::StatusCode::Found);
+    m_responder->write({{QByteArrayLiteral("Location"), location.toEncoded()},
+                        {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
+                       QHttpServerResponder::StatusCode::Found);
     answered();
 }
 
@@ -108,8 +125,13 @@ LoopbackCallbackServer::~LoopbackCallbackServer()
 
 bool LoopbackCallbackServer::listen()
 {
-    m_port = m_server->listen(QHostAddress::LocalHost, 0);
-    return m_port != 0;
+    auto listener = std::make_unique<BoundedTcpServer>();
+    if (!listener->listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_port = listener->serverPort();
+    m_server->listener = listener.get();
+    m_server->bind(listener.release()); // the HTTP server owns it from here
+    return true;
 }
 
 QCoro::Task<std::optional<LoopbackRequest>> LoopbackCallbackServer::waitForRequest(QString path, std::chrono::milliseconds timeout)

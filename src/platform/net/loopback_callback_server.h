@@ -47,6 +47,9 @@ private:
 // A one-shot HTTP server on 127.0.0.1 (a free port) that waits for the browser to come back to
 // one path. Requests to any other path, or with another method than GET, get 404 and the wait
 // goes on. The wait ends with the request, or with none when it is cancelled or times out.
+// Every answer closes its connection. What a connection may send, how long it may stay idle and
+// how many are held at once are bounded (BoundedTcpServer's limits), so that no local program can
+// fill the memory or the descriptors of the process or keep the browser's return out.
 class LoopbackCallbackServer : public QObject
 {
     Q_OBJECT

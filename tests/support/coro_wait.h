@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 
 #include "platform/async/manual_clock.h"
+#include "platform/async/outstanding_request.h"
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -39,24 +44,82 @@ inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr &failure, bo
     done = true;
 }
 
-// Runs the event loop until `done`; with a manual clock, the clock moves on by `step` every
-// 10 ms of real time, so that the waits of the code under test pass while its network
-// exchanges really happen.
-inline bool spinUntil(const std::function<bool()> &done, int timeoutMs, ManualClock *clock = nullptr,
-                      std::chrono::milliseconds step = std::chrono::milliseconds(100))
+// Counts the events that the event loop delivers to the objects of this thread while it lives
+// (an event filter of the application), except those of `ignored`.
+class EventActivity : public QObject
 {
+public:
+    explicit EventActivity(const QObject *ignored = nullptr)
+        : m_ignored(ignored)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventActivity() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // The events delivered since the last call.
+    int take() { return std::exchange(m_count, 0); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (watched != m_ignored)
+            ++m_count;
+        return false;
+    }
+
+private:
+    const QObject *m_ignored;
+    int m_count = 0;
+};
+
+// How long the event loop must have delivered nothing, with no request outstanding, before
+// the manual clock moves; and the most it moves at once.
+inline constexpr std::chrono::milliseconds quietBeforeClockMoves{20};
+inline constexpr std::chrono::milliseconds longestClockStep{1000};
+
+// Runs the event loop until `done`, at most `timeoutMs` of real time; blocks while nothing
+// happens. With a manual clock, the clock moves only while the code under test waits on nothing
+// but the clock: no event was delivered for `quietBeforeClockMoves` and no request awaits its
+// reply (OutstandingRequest). It then moves to the next single shot or sleep that falls due,
+// never past it, and at most `longestClockStep` at a time, each step after a quiet spell of its
+// own; a live stream's push that follows an answer has that spell to arrive.
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs, ManualClock *clock = nullptr)
+{
+    using namespace std::chrono;
     const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        if (!clock) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer wake;
+    wake.setSingleShot(true);
+    EventActivity activity(&wake);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        // Sleep until something happens, or until the clock may move, or at most 50 ms.
+        milliseconds wait{50};
+        const bool clockWaiting = clock && clock->nextDueIn() && OutstandingRequest::count() == 0;
+        if (clockWaiting)
+            wait = std::max(milliseconds(0), quietBeforeClockMoves - milliseconds(quiet.elapsed()));
+        wait = std::min(wait, milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+        if (wait.count() > 0) {
+            wake.start(wait);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            wake.stop();
+        } else {
+            QCoreApplication::processEvents();
+        }
+        if (activity.take() > 0 || OutstandingRequest::count() > 0) {
+            quiet.restart();
             continue;
         }
-        const QDeadlineTimer slice(10);
-        while (!slice.hasExpired() && !done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(slice.remainingTime()));
-        clock->advance(step);
+        if (clock && !done() && milliseconds(quiet.elapsed()) >= quietBeforeClockMoves) {
+            if (const std::optional<milliseconds> due = clock->nextDueIn()) {
+                clock->advance(std::min(*due, longestClockStep));
+                quiet.restart();
+            }
+        }
     }
-    return done();
+    return true;
 }
 
 inline void spin(const bool &done, int timeoutMs, ManualClock *clock = nullptr)
@@ -66,8 +129,21 @@ inline void spin(const bool &done, int timeoutMs, ManualClock *clock = nullptr)
 }
 } // namespace detail
 
-// Runs the event loop, driving `clock`, until `done` holds or `timeoutMs` of real time passed;
-// tells whether it holds.
+// Runs the event loop until it is idle: until a pass delivers no event. Requests still awaiting
+// their replies are not waited for. Throws when the loop is still busy after `timeoutMs`.
+inline void settle(int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    detail::EventActivity activity;
+    do {
+        if (deadline.hasExpired())
+            throw std::runtime_error("the event loop did not become idle in time");
+        QCoreApplication::processEvents();
+    } while (activity.take() > 0);
+}
+
+// Runs the event loop, driving `clock` as waitFor does, until `done` holds or `timeoutMs` of
+// real time passed; tells whether it holds.
 inline bool waitUntil(const std::function<bool()> &done, ManualClock &clock, int timeoutMs = 30000)
 {
     return detail::spinUntil(done, timeoutMs, &clock);
@@ -75,7 +151,7 @@ inline bool waitUntil(const std::function<bool()> &done, ManualClock &clock, int
 
 // Runs a coroutine to its end on the event loop and returns its result or rethrows its
 // exception (QCoro::waitFor neither rethrows nor times out). Use outside coroutines, then assert.
-// With a manual clock, the clock is driven as waitUntil does.
+// With a manual clock, the clock moves while the coroutine waits on nothing else (spinUntil).
 template <class T>
 T waitFor(QCoro::Task<T> task, int timeoutMs = 60000, ManualClock *clock = nullptr)
 {

@@ -63,10 +63,31 @@ void ManualClock::advance(std::chrono::milliseconds by)
     m_elapsed = target;
 }
 
+namespace {
+
+template<typename Pending>
+bool isLive(const Pending &pending)
+{
+    return !pending.hasContext || pending.context;
+}
+
+} // namespace
+
 int ManualClock::livePendingCount() const
 {
-    return int(std::count_if(m_pending.begin(), m_pending.end(),
-                             [](const Pending &pending) { return !pending.hasContext || pending.context; }));
+    return int(std::count_if(m_pending.begin(), m_pending.end(), [](const Pending &pending) { return isLive(pending); }));
+}
+
+std::optional<std::chrono::milliseconds> ManualClock::nextDueIn() const
+{
+    std::optional<std::int64_t> first;
+    for (const Pending &pending : m_pending) {
+        if (isLive(pending) && (!first || pending.due < *first))
+            first = pending.due;
+    }
+    if (!first)
+        return std::nullopt;
+    return std::chrono::milliseconds(*first - m_elapsed);
 }
 
 } // namespace kelvo

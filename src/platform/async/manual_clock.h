@@ -6,6 +6,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -33,6 +34,8 @@ public:
     int pendingCount() const { return int(m_pending.size()); }
     // Single shots and sleeps not yet due whose context (when they have one) still lives.
     int livePendingCount() const;
+    // How long until the first of those falls due; none when there is none.
+    std::optional<std::chrono::milliseconds> nextDueIn() const;
 
 private:
     struct Pending

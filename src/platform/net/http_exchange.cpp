@@ -1,6 +1,7 @@
 #include "platform/net/http_exchange.h"
 
 #include "platform/async/clock.h"
+#include "platform/async/outstanding_request.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -17,6 +18,7 @@ namespace {
 // Waits for a started request to finish (or its time-out to abort it) and collects the answer.
 QCoro::Task<HttpExchangeResult> exchange(QNetworkReply *started, std::optional<std::chrono::milliseconds> timeout)
 {
+    const OutstandingRequest outstanding;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(started, [](QNetworkReply *r) { r->deleteLater(); });
     auto timedOut = std::make_shared<bool>(false);
     if (timeout) {

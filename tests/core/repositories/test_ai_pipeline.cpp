@@ -28,12 +28,6 @@ const QString thisMachine = QStringLiteral("this-machine");
 const QString otherMachine = QStringLiteral("other-machine");
 const QString snackLine = QStringLiteral("[SnackbarMessenger] ScaffoldMessengerState is null, message: ");
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 struct Pipeline : test::FakePipelineScope
 {
     QString audioPath;
@@ -81,7 +75,7 @@ struct Pipeline : test::FakePipelineScope
     {
         ports->tasks = tasks;
         ports->deliver();
-        settle();
+        test::settle();
     }
 };
 
@@ -121,7 +115,7 @@ private Q_SLOTS:
 
         // A new list while the call runs starts no second call.
         p.ports->deliver();
-        settle();
+        test::settle();
         QCOMPARE(p.ports->calls.size(), 1);
         QVERIFY(p.pipeline().inFlightTaskIds().contains(QStringLiteral("a-old")));
     }
@@ -161,11 +155,11 @@ private Q_SLOTS:
         QCOMPARE(p.ports->calls.size(), 1);
         QVERIFY(log.contains(QStringLiteral("[CF] task t1 not processed (status: busy)")));
         p.clock.advance(2999ms);
-        settle();
+        test::settle();
         QCOMPARE(p.ports->calls.size(), 1);
         QVERIFY(p.pipeline().inFlightTaskIds().contains(QStringLiteral("t1")));
         p.clock.advance(1ms);
-        settle();
+        test::settle();
         QCOMPARE(p.ports->calls.size(), 2);
     }
 
@@ -182,18 +176,18 @@ private Q_SLOTS:
         QVERIFY(p.ports->calls.isEmpty());
         // The failed task holds back its patient's newer task, also after the release.
         p.clock.advance(3s);
-        settle();
+        test::settle();
         QCOMPARE(p.ports->writes, QStringList{QStringLiteral("transition t1 error")});
 
         // A retry sends it again (and it fails again); a cancel releases the newer task.
         test::waitFor(p.repository().retryTask(QStringLiteral("t1")));
-        settle();
+        test::settle();
         p.clock.advance(3s);
-        settle();
+        test::settle();
         QCOMPARE(p.ports->writes, (QStringList{QStringLiteral("transition t1 error"), QStringLiteral("transition t1 pending"),
                                                QStringLiteral("transition t1 error")}));
         test::waitFor(p.scope->notifier(aiTasksProvider).cancelTask(QStringLiteral("t1")));
-        settle();
+        test::settle();
         QCOMPARE(p.ports->writes.mid(3),
                  (QStringList{QStringLiteral("transition t1 canceled"), QStringLiteral("transition t0 error")}));
     }
@@ -270,7 +264,7 @@ private Q_SLOTS:
         const QString sessionId = *p.pipeline().currentSessionId();
         test::waitFor(p.repository().handlePositiveButtonPress()); // a second screenshot
         test::waitFor(p.repository().handleNegativeButtonPress());
-        settle();
+        test::settle();
         QCOMPARE(p.ports->writes, QStringList{QStringLiteral("create %1 error").arg(sessionId)});
         QCOMPARE(p.ports->errorMessages.value(sessionId), QStringLiteral("Failed to create audio."));
         const QList<AITask> listed = p.scope->read(aiTasksProvider);
@@ -287,14 +281,14 @@ private Q_SLOTS:
         p.ports->recordingPath = p.audioPath;
         ConsoleLogCapture log;
         auto press = p.repository().handlePositiveButtonPress();
-        settle();
+        test::settle();
         p.clock.advance(1s);
         test::waitFor(std::move(press));
         QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("placeholder-1")));
         QVERIFY(log.contains(QStringLiteral("[CF] Patient could not be identified from screenshot.")));
         QVERIFY(log.contains(snackLine + QStringLiteral("Patient not identified. Recording continues; assign a patient to the task afterwards.")));
         test::waitFor(p.repository().handleNegativeButtonPress());
-        settle();
+        test::settle();
         QCOMPARE(p.ports->writes.size(), 1);
         QVERIFY(p.ports->writes.first().endsWith(QStringLiteral(" awaitingPatient")));
         QCOMPARE(p.ports->tasks.first().patientName(), QStringLiteral("Unidentified patient"));
@@ -307,7 +301,7 @@ private Q_SLOTS:
         ConsoleLogCapture log;
         test::waitFor(p.repository().startUnassigned());
         test::waitFor(p.repository().handleNegativeButtonPress());
-        settle();
+        test::settle();
         QVERIFY(p.ports->writes.isEmpty());
         QCOMPARE(p.ports->discarded, QStringList{QStringLiteral("placeholder-1")});
         QVERIFY(log.contains(snackLine + QStringLiteral("Failed to create audio.")));

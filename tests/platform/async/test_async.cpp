@@ -1,10 +1,15 @@
 // The asynchronous toolkit: the manual clock, detached tasks and streams.
+#include "coro_wait.h"
+
 #include "platform/async/detached_task.h"
 #include "platform/async/manual_clock.h"
+#include "platform/async/outstanding_request.h"
 #include "platform/async/stream.h"
 #include "platform/log/console_log.h"
 
 #include <QTest>
+
+#include <QCoro/QCoroTimer>
 
 #include <stdexcept>
 
@@ -101,6 +106,39 @@ private slots:
     }
 
     // An exception escaping a detached task reaches the one hook; without a hook it is printed.
+    // The tests' wait moves a manual clock only while the code waits on nothing but the clock: not
+    // while a request awaits its reply, never past the next due work, and not across a long delay
+    // in one stroke while something else (a server's push) may still arrive.
+    void testWaitMovesTheClockOnlyWhileNothingElseIsAwaited()
+    {
+        ManualClock clock;
+        kelvo::ScopedClock installed(clock);
+        QObject context;
+        bool longDelayPassed = false;
+        clock.singleShot(10min, &context, [&] { longDelayPassed = true; });
+        const QDateTime start = clock.now();
+        QDateTime answered;
+        QDateTime slept;
+        auto exchange = [&]() -> QCoro::Task<> {
+            {
+                const kelvo::OutstandingRequest request;
+                co_await QCoro::sleepFor(300ms); // the answer takes 300 ms of real time
+                answered = clock.now();
+            }
+            co_await clock.sleep(3s);
+            slept = clock.now();
+        };
+        kelvo::test::waitFor(exchange(), 10000, &clock);
+        QCOMPARE(answered, start);
+        QCOMPARE(slept, start.addSecs(3));
+        QVERIFY(!longDelayPassed);
+
+        auto push = []() -> QCoro::Task<> { co_await QCoro::sleepFor(200ms); };
+        kelvo::test::waitFor(push(), 10000, &clock);
+        QVERIFY(!longDelayPassed);
+        QVERIFY(clock.now() < start.addSecs(60));
+    }
+
     void detachedFailureReachesHook()
     {
         ManualClock clock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/outstanding_request.h"
 #include "platform/firebase/firestore/firestore_exception.h"
 #include "platform/firebase/firestore/firestore_settings.h"
 
@@ -57,7 +58,9 @@ public:
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter)
         {
-            m_start(m_connection->uiTag([this, waiter](bool ok) {
+            // Outstanding until the completion has run, or was dropped with the connection.
+            auto outstanding = std::make_shared<OutstandingRequest>();
+            m_start(m_connection->uiTag([this, waiter, outstanding](bool ok) {
                 m_ok = ok;
                 waiter.resume();
             }));

@@ -116,6 +116,7 @@ private slots:
     void failedWriteKeepsTheValue();
     void setterWaitsForTheFirstProfile();
     void noFallbackToDefaultsWhileReloading();
+    void noFallbackToDefaultsWhileANewProfileHolderLoads();
 };
 
 void TestNotePreferences::derivedValues()
@@ -422,6 +423,36 @@ void TestNotePreferences::noFallbackToDefaultsWhileReloading()
 
     QCOMPARE(seen, QList<QStringList>{own});
     QCOMPARE(history, QStringList{"mine"});
+}
+
+// A profile holder made anew holds no value until its stream delivers one, unlike a reloading one:
+// the preference built from it meanwhile keeps the physician's own value. (Here a page's nested
+// scope starts to supply its own profile stream under a page-scoped preference that was built
+// from the root's profile.)
+void TestNotePreferences::noFallbackToDefaultsWhileANewProfileHolderLoads()
+{
+    ProfileFixture f;
+    Scope page(f.root, {noteInsertionOrderPrefProvider.scoped()});
+    QList<QStringList> seen;
+    Subscription watch = page.listen(
+        noteInsertionOrderPrefProvider, [&](const QStringList &order) { seen.append(order); }, false);
+    const QStringList own = {"text: .ed", "history", "enter"};
+    f.profiles.add(profile({.noteInsertionOrder = own}));
+    QCOMPARE(page.read(noteInsertionOrderPrefProvider), own);
+
+    StreamController<UserModel> pageProfiles;
+    page.updateOverrides({userStreamProvider.overrideWith([&pageProfiles](Ref &) { return pageProfiles.stream(); })});
+    // The next change makes the preference watch the page's own profile holder, still empty.
+    f.profiles.add(profile({.modelName = QStringLiteral("m"), .noteInsertionOrder = own}));
+    QVERIFY(!page.read(userStreamProvider).hasValue());
+    QCOMPARE(page.read(noteInsertionOrderPrefProvider), own);
+    test::settle();
+    QCOMPARE(page.read(noteInsertionOrderPrefProvider), own);
+
+    const QStringList other = {"history", "tab"};
+    pageProfiles.add(profile({.noteInsertionOrder = other}));
+    QCOMPARE(page.read(noteInsertionOrderPrefProvider), other);
+    QCOMPARE(seen, (QList<QStringList>{own, other}));
 }
 
 QTEST_GUILESS_MAIN(TestNotePreferences)

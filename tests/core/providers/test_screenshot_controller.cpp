@@ -23,14 +23,14 @@ struct Capture
     int calls = 0;
     std::optional<QByteArray> image = QByteArray("png");
     bool fails = false;
-    OneShotEvent *release = nullptr; // when set, the capture waits for it
+    QList<OneShotEvent *> releases; // when given, the n-th capture waits for the n-th of them
 };
 
 QCoro::Task<std::optional<QByteArray>> capture(Capture *state)
 {
-    ++state->calls;
-    if (state->release)
-        co_await state->release->wait();
+    const int call = state->calls++;
+    if (call < state->releases.size())
+        co_await state->releases[call]->wait();
     if (state->fails)
         throw std::runtime_error("the display is gone");
     co_return std::optional<QByteArray>(state->image); // a copy: co_return may move from an lvalue
@@ -107,10 +107,13 @@ private slots:
     {
         ManualClock clock;
         ScopedClock installed(clock);
-        OneShotEvent release;
+        OneShotEvent releaseFirst;
+        OneShotEvent releaseSecond;
         Capture state;
-        state.release = &release;
+        state.releases = {&releaseFirst, &releaseSecond};
         Scope scope({screenshotHandlerProvider.overrideWithValue([&state] { return capture(&state); })});
+        QList<bool> flags;
+        Subscription s = scope.listen(screenshotControllerProvider, [&](bool flag) { flags << flag; });
         auto &controller = scope.notifier(screenshotControllerProvider);
         std::optional<std::optional<QByteArray>> first, second;
         QCoro::Task<> a = takeInto(&controller, &first);
@@ -120,9 +123,19 @@ private slots:
         QVERIFY(scope.read(screenshotControllerProvider));
         clock.advance(50ms); // the second one too
         QCOMPARE(state.calls, 2);
-        release.fire();
-        QTRY_VERIFY(first.has_value() && second.has_value());
+
+        // The first ends while the second still runs: the flag stays up.
+        releaseFirst.fire();
+        QTRY_VERIFY(first.has_value());
+        test::settle();
+        QVERIFY(!second.has_value());
+        QVERIFY(scope.read(screenshotControllerProvider));
+
+        // The last one ends: the flag goes down, once.
+        releaseSecond.fire();
+        QTRY_VERIFY(second.has_value());
         QVERIFY(!scope.read(screenshotControllerProvider));
+        QCOMPARE(flags, (QList<bool>{true, false}));
     }
 };
 

@@ -1,5 +1,6 @@
 // The recorder services on a real sound server: espeak-ng speech played into PulseAudio's null
-// sink is the room the default input hears; the recordings go to the real temporary folder.
+// sink is the room the default input hears; the recordings go to a temporary root of the
+// program's own that behaves like /tmp (sticky, writable by everybody).
 #include "m4a_probe.h"
 #include "sound_room.h"
 #include "coro_wait.h"
@@ -57,6 +58,7 @@ class TestRecordingOnSoundServer : public QObject
 
 private:
     QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_root; // the temporary folder the application sees
     QString m_speech;
     std::unique_ptr<QSettingsPreferenceStore> m_store;
     std::unique_ptr<Scope> m_scope;
@@ -80,7 +82,13 @@ private slots:
     {
         if (!test::soundServerRunning())
             QSKIP("no PulseAudio server (scripts/test starts one)");
-        qunsetenv("TMPDIR"); // the system's temporary folder, as the application uses it
+        // A root like /tmp, sticky and writable by everybody, where a shared "kelvo_record" may be
+        // anybody's; the machine's own /tmp/kelvo_record is never touched.
+        m_root.emplace();
+        QVERIFY(m_root->isValid());
+        QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 01777) == 0);
+        qputenv("TMPDIR", QFile::encodeName(m_root->path()));
+        QCOMPARE(QDir::tempPath(), m_root->path());
         m_speech = test::speechWav(QDir(m_dir.path()), QStringLiteral("The patient has chest pain since this morning"));
         QVERIFY(!m_speech.isEmpty());
         m_store = std::make_unique<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
@@ -173,8 +181,7 @@ private slots:
     {
         QFETCH(bool, link);
         const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("kelvo_record"));
-        if (QFileInfo::exists(shared) || QFileInfo(shared).isSymLink())
-            QSKIP("the temporary folder already has a kelvo_record");
+        QVERIFY(!QFileInfo::exists(shared) && !QFileInfo(shared).isSymLink());
         QTemporaryDir decoy;
         QVERIFY(::chmod(QFile::encodeName(decoy.path()).constData(), 0777) == 0);
         if (link) {

@@ -1,5 +1,7 @@
 #include "callable_functions.h"
 
+#include "http_replies.h"
+
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"
 
@@ -16,6 +18,10 @@ const QStringList functionNames{QStringLiteral("processAiTaskV2"), QStringLitera
                                 QStringLiteral("resolveUnassignedTask"), QStringLiteral("deletePatient")};
 const QStringList locations{QStringLiteral("us"), QStringLiteral("northamerica-northeast1"), QStringLiteral("eu"),
                             QStringLiteral("global")};
+// The regions the functions are served in: those the app calls ("us" reaches them as
+// "us-central1"). Any other region has no functions, as in the cloud.
+const QStringList regions{QStringLiteral("us-central1"), QStringLiteral("northamerica-northeast1"), QStringLiteral("eu"),
+                          QStringLiteral("global")};
 
 int httpStatusFor(const QString &status)
 {
@@ -184,9 +190,14 @@ void CallableFunctions::registerRoutes(QHttpServer &server)
                  [this](const QString &project, const QString &region, const QString &name, const QHttpServerRequest &request,
                         QHttpServerResponder &&responder) {
                      const auto reply = [&responder](const Outcome &outcome) { write(responder, outcome); };
-                     if (project != m_config.projectId || !functionNames.contains(name)) {
+                     if (project != m_config.projectId || !regions.contains(region) || !functionNames.contains(name)) {
                          responder.write(QByteArrayLiteral("Not Found"), QByteArrayLiteral("text/plain"),
                                          QHttpServerResponder::StatusCode::NotFound);
+                         return;
+                     }
+                     // A callable request is JSON, or it is refused before anything else is looked at.
+                     if (!isJsonRequest(request)) {
+                         reply({400, callableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request")), {}});
                          return;
                      }
                      const QByteArray authorization = request.value(QByteArrayLiteral("Authorization"));

@@ -1,8 +1,15 @@
 #include "http_replies.h"
 
+#include <QHttpServerRequest>
 #include <QRandomGenerator>
 
 namespace kelvo::localcloud {
+
+bool isJsonRequest(const QHttpServerRequest &request)
+{
+    const QByteArray type = request.value(QByteArrayLiteral("Content-Type")).split(';').constFirst().trimmed().toLower();
+    return type == "application/json";
+}
 
 QHttpServerResponse jsonReply(const QJsonObject &body, QHttpServerResponse::StatusCode status)
 {

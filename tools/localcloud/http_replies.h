@@ -5,7 +5,12 @@
 #include <QString>
 #include <QUrl>
 
+class QHttpServerRequest;
+
 namespace kelvo::localcloud {
+
+// Whether the request says its body is JSON (Content-Type application/json, any parameters).
+bool isJsonRequest(const QHttpServerRequest &request);
 
 QHttpServerResponse jsonReply(const QJsonObject &body, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok);
 QHttpServerResponse htmlReply(const QString &title, const QString &bodyHtml,

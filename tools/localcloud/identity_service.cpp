@@ -35,6 +35,21 @@ QString formValue(const QUrlQuery &form, const QString &key)
     return form.queryItemValue(key, QUrl::FullyDecoded);
 }
 
+// The fields of a request body sent as a form or, with a JSON content type, as a JSON object
+// (the secure-token service takes either).
+QUrlQuery bodyFields(const QHttpServerRequest &request)
+{
+    if (!isJsonRequest(request))
+        return QUrlQuery(QString::fromUtf8(request.body()));
+    QUrlQuery fields;
+    const QJsonObject object = QJsonDocument::fromJson(request.body()).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.value().isString())
+            fields.addQueryItem(it.key(), QString::fromUtf8(QUrl::toPercentEncoding(it.value().toString())));
+    }
+    return fields;
+}
+
 } // namespace
 
 IdentityService::IdentityService(const LocalCloudConfig &config)
@@ -195,7 +210,7 @@ void IdentityService::registerRoutes(QHttpServer &server)
                  [this, keyValid, badKey](const QHttpServerRequest &request) {
                      if (!keyValid(request))
                          return badKey(request);
-                     const QUrlQuery form(QString::fromUtf8(request.body()));
+                     const QUrlQuery form = bodyFields(request);
                      if (formValue(form, QStringLiteral("grant_type")) != QLatin1String("refresh_token"))
                          return googleApiError(400, QStringLiteral("INVALID_GRANT_TYPE"), QStringLiteral("INVALID_ARGUMENT"));
                      const QString refreshToken = formValue(form, QStringLiteral("refresh_token"));

@@ -18,6 +18,7 @@
 #include "desktop/widgets/waveform_bars.h"
 #include "platform/async/manual_clock.h"
 
+#include "screen_pictures.h"
 #include "x11_display.h"
 
 #include <QApplication>
@@ -45,18 +46,6 @@ Q_DECLARE_METATYPE(kelvo::Brightness)
 namespace {
 
 const QString kPatientName = QStringLiteral("<b>Smith</b>, Anna");
-
-QString pictureFolder()
-{
-    const QString folder = qEnvironmentVariable("KELVO_BINARY_DIR") + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString brightnessName(Brightness brightness)
-{
-    return brightness == Brightness::Light ? QStringLiteral("light") : QStringLiteral("dark");
-}
 
 // A page in the theme's surface colour with the component in it.
 std::unique_ptr<QWidget> stage(QWidget *content, QSize size, int margin = 24)
@@ -147,36 +136,19 @@ class TestWidgetPictures : public QObject
 private:
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ScopedClock> m_installed;
-    int m_written = 0;
 
-    // Shows the page, lets `prepare` run and time pass, and writes the picture.
+    std::unique_ptr<test::ScreenPictures> m_pictures;
+
     void picture(const QString &component, Brightness brightness, QWidget *page,
                  const std::function<void()> &prepare = {}, std::chrono::milliseconds time = 400ms,
-                 const std::function<QImage(const QImage &)> &compose = {})
+                 const test::ScreenPictures::Compose &compose = {})
     {
-        page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page));
-        if (prepare)
-            prepare();
-        m_clock->advance(time);
-        page->repaint();
-        QCoreApplication::processEvents();
-        // What the X server shows, not a re-rendering: effects and all, as the physician sees it.
-        QImage shot = page->screen()->grabWindow(page->winId()).toImage();
-        if (compose)
-            shot = compose(shot);
-        const QString path = pictureFolder() + QStringLiteral("/widgets-%1-%2.png").arg(component, brightnessName(brightness));
-        QVERIFY2(shot.save(path), qPrintable(path));
-        ++m_written;
+        QVERIFY(m_pictures->write(component, brightness, page, prepare, time, compose));
     }
 
-    // Draws a top-level pop-up (a menu, a tool tip) into a picture of `page` where it stands.
     static QImage withPopup(const QImage &pageShot, QWidget *page, QWidget *popup)
     {
-        QImage result = pageShot;
-        QPainter painter(&result);
-        painter.drawImage(popup->mapToGlobal(QPoint(0, 0)) - page->mapToGlobal(QPoint(0, 0)), popup->grab().toImage());
-        return result;
+        return test::ScreenPictures::withPopup(pageShot, page, popup);
     }
 
 private slots:
@@ -184,12 +156,13 @@ private slots:
     {
         m_clock = std::make_unique<ManualClock>();
         m_installed = std::make_unique<ScopedClock>(*m_clock);
+        m_pictures = std::make_unique<test::ScreenPictures>(QStringLiteral("widgets"), *m_clock);
     }
 
     void cleanupTestCase()
     {
         applyTheme(buildAppTheme(Brightness::Light));
-        QVERIFY(m_written >= 2 * 13);
+        QVERIFY(m_pictures->written() >= 2 * 13);
     }
 
     void components_data()
@@ -334,7 +307,7 @@ private slots:
                 }
             });
             // The corners show the page, not an unpainted hole.
-            const QImage shot(pictureFolder() + QStringLiteral("/widgets-waveform-%1.png").arg(brightnessName(brightness)));
+            const QImage shot(m_pictures->pathOf(QStringLiteral("waveform"), brightness));
             const QPoint corner = clips[0]->mapTo(page.get(), QPoint(1, 1));
             QCOMPARE(shot.pixelColor(corner), c.surface);
         }

@@ -11,10 +11,24 @@ namespace kelvo {
 const QColor RecordingVisualizer::kVoiceColor = QColor(0x4C, 0xAF, 0x50);
 const QColor RecordingVisualizer::kSilenceColor = QColor(0x9E, 0x9E, 0x9E);
 
+namespace {
+
+// The bars with some room around them inside the rounded background.
+QWidget *padded(QWidget *bars)
+{
+    auto *inset = new QWidget;
+    auto *layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(6, 5, 6, 5);
+    layout->addWidget(bars);
+    return inset;
+}
+
+} // namespace
+
 RecordingVisualizer::RecordingVisualizer(QWidget *parent)
     : QWidget(parent)
     , m_bars(new WaveformBars)
-    , m_clip(new RoundedClip(m_bars, kCornerRadius, this))
+    , m_clip(new RoundedClip(padded(m_bars), kCornerRadius, this))
     , m_ref(this)
 {
     auto *layout = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/color_scheme.h"
+
 #include <QObject>
 
 #include <functional>
@@ -8,9 +10,10 @@ class QWidget;
 
 namespace kelvo {
 
-// Runs `restyle` now and again whenever another theme is applied (applyTheme replaces the
-// application's palette), for the colours a widget sets on its children itself. Lives as long
-// as `widget`.
+// Runs `restyle` now and again whenever another theme has been applied, for the colours a
+// widget sets on its children itself. applyTheme replaces the application's palette and style
+// sheet, and the style sheet's polish puts back the palettes the children had before; so the
+// restyle runs once that turn is over. Lives as long as `widget`.
 class ThemeFollower : public QObject
 {
     Q_OBJECT
@@ -23,9 +26,11 @@ protected:
 
 private:
     ThemeFollower(QWidget *widget, std::function<void()> restyle);
+    void restyleIfChanged();
 
     std::function<void()> m_restyle;
-    bool m_restyling = false;
+    ColorScheme m_styledWith;
+    bool m_scheduled = false;
 };
 
 } // namespace kelvo

@@ -21,6 +21,7 @@
 #include "platform/log/console_log.h"
 
 #include <QAbstractButton>
+#include "physician_profile.h"
 #include "recording_snackbar_host.h"
 
 #include <QApplication>
@@ -46,16 +47,6 @@ namespace {
 class FakeProfile
 {
 public:
-    FakeProfile()
-    {
-        fields.uid = QStringLiteral("physician-1");
-        fields.email = QStringLiteral("doctor@example.invalid");
-        fields.firstName = QStringLiteral("Ada");
-        fields.lastName = QStringLiteral("Lovelace");
-        fields.isApproved = true;
-        fields.onBoardingCompleted = true;
-    }
-
     Stream<UserModel> stream()
     {
         return Stream<UserModel>([this](StreamSink<UserModel> sink) -> std::function<void()> {
@@ -137,7 +128,7 @@ public:
         return orders;
     }
 
-    UserModelFields fields;
+    UserModelFields fields = test::approvedPhysician();
     StreamController<UserModel> changes;
     QList<firestore::Map> writes;
     bool hold = false;

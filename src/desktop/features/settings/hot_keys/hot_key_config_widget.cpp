@@ -93,8 +93,6 @@ HotKeyConfigWidget::HotKeyConfigWidget(bool showHeader, QWidget *parent)
     ThemeFollower::attach(this, [this] {
         if (m_subtitle)
             setTextColor(m_subtitle, activeTheme().colors.secondary);
-        if (m_ref.hasScope())
-            m_ref.markNeedsBuild(); // the disabled options' grey
     });
     m_ref.setBuild([this] { build(); });
 }

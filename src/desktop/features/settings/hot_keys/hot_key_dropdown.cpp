@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -21,6 +22,36 @@ constexpr int kArrowSize = 24;
 constexpr qreal kRadius = 8.0;
 constexpr int kOptionPixels = 13;
 } // namespace
+
+// One option of the open list: 30 high, its label inset, grey when disabled, tinted when
+// hovered or current.
+class OptionDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const AppTheme &theme = activeTheme();
+        const ColorScheme &c = theme.colors;
+        const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
+        painter->save();
+        if (enabled && (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+            painter->fillRect(option.rect, withOpacity(c.primary, 0.14));
+        QFont f = option.font;
+        f.setPixelSize(kOptionPixels);
+        painter->setFont(f);
+        painter->setPen(enabled ? c.onSurface : withOpacity(c.onSurface, theme.metrics.disabledContentOpacity));
+        painter->drawText(option.rect.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + 24, 30);
+    }
+};
 
 // A combo box drawn as a dense outlined field with a drop-down arrow.
 class HotKeyDropdown::OutlinedBox final : public QComboBox
@@ -37,6 +68,16 @@ public:
         QFont f = font();
         f.setPixelSize(kOptionPixels);
         setFont(f);
+    }
+
+    // The options open as a list below the field, one roomy line each.
+    void restyle()
+    {
+        const ColorScheme &c = activeTheme().colors;
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"
+                                     "QComboBox QAbstractItemView { background: %1; border: 1px solid %2; padding: 4px 0px;"
+                                     " outline: 0px; }")
+                          .arg(styleSheetColor(c.surfaceContainer), styleSheetColor(c.outlineVariant)));
     }
 
 protected:
@@ -97,6 +138,7 @@ HotKeyDropdown::HotKeyDropdown(const QString &label, QWidget *parent)
         m_model->appendRow(item);
     }
     m_box->setModel(m_model);
+    m_box->setItemDelegate(new OptionDelegate(m_box));
     m_box->setMaxVisibleItems(int(HotKeyKeyOption::all().size()));
 
     connect(m_box, &QComboBox::activated, this, [this](int index) {
@@ -106,21 +148,15 @@ HotKeyDropdown::HotKeyDropdown(const QString &label, QWidget *parent)
     });
     ThemeFollower::attach(this, [this] {
         setTextColor(m_label, activeTheme().colors.onSurfaceVariant);
-        m_box->view()->setPalette(activeTheme().palette);
+        static_cast<OutlinedBox *>(m_box)->restyle();
     });
 }
 
 void HotKeyDropdown::setState(const QStringList &disabledValues, const QString &value)
 {
-    QFont enabledFont = m_box->font();
-    enabledFont.setPixelSize(kOptionPixels);
-    const QColor grey = withOpacity(activeTheme().colors.onSurface, activeTheme().metrics.disabledContentOpacity);
     for (int row = 0; row < m_model->rowCount(); ++row) {
         QStandardItem *item = m_model->item(row);
-        const bool enabled = !disabledValues.contains(item->data(Qt::UserRole).toString());
-        item->setEnabled(enabled);
-        item->setFont(enabledFont);
-        item->setForeground(enabled ? QBrush() : QBrush(grey));
+        item->setEnabled(!disabledValues.contains(item->data(Qt::UserRole).toString()));
     }
     const int index = HotKeyKeyOption::indexOf(value);
     m_box->setCurrentIndex(index >= 0 ? index : HotKeyKeyOption::indexOf(QStringLiteral("F1")));

@@ -45,7 +45,8 @@ QString HotKeyPresetButton::shownIconName() const
 
 QSize HotKeyPresetButton::sizeHint() const
 {
-    return QSize(2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()), kHeight);
+    // One pixel more than the text: its advance is rounded, the drawing is not.
+    return QSize(2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()) + 1, kHeight);
 }
 
 QSize HotKeyPresetButton::minimumSizeHint() const

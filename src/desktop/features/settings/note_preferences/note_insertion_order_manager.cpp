@@ -323,6 +323,13 @@ void NoteInsertionOrderManager::openSectionMenu()
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const ColorScheme &c = activeTheme().colors;
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 6px 0px; font-size: 14px; }"
+                                       "QMenu::item { color: %3; padding: 8px 24px 8px 12px; }"
+                                       "QMenu::item:selected { background: %4; }"
+                                       "QMenu::icon { padding-left: 12px; }")
+                            .arg(styleSheetColor(c.surfaceContainer), styleSheetColor(c.outlineVariant),
+                                 styleSheetColor(c.onSurface), styleSheetColor(withOpacity(c.primary, 0.12))));
     for (const QString &section : missing) {
         QAction *action = menu->addAction(materialicon::icon(noteorder::iconOf(section), activeTheme().colors.primary),
                                           menuText(noteorder::titleOf(section)));

@@ -86,7 +86,7 @@ NoteOrderRow::NoteOrderRow(const NoteOrderItem &item, QWidget *parent)
     m_tag->setFont(pixelFont(m_tag->font(), 10, 700));
     m_tag->setAlignment(Qt::AlignCenter);
     m_tag->setObjectName(QStringLiteral("kindTag"));
-    row->addWidget(m_tag);
+    row->addWidget(m_tag, 0, Qt::AlignVCenter);
 
     m_remove->setIconSize(QSize(18, 18));
     static_cast<QToolButton *>(m_remove)->setAutoRaise(true);

@@ -19,7 +19,8 @@ namespace kelvo {
 namespace {
 constexpr int kMinimumLines = 1;
 constexpr int kMaximumLines = 5;
-constexpr int kVerticalPadding = 8;
+constexpr int kInnerMargin = 9; // between the outline and the text
+constexpr int kBorder = 1;
 } // namespace
 
 // A plain-text box whose height follows its lines, from one to five; beyond that it scrolls.
@@ -33,10 +34,12 @@ public:
         setTabChangesFocus(true);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QFont f = font();
         f.setPixelSize(14);
         setFont(f);
+        document()->setDocumentMargin(kInnerMargin);
         connect(document(), &QTextDocument::contentsChanged, this, &GrowingBox::fitHeight);
         fitHeight();
     }
@@ -44,10 +47,10 @@ public:
     void fitHeight()
     {
         // The plain-text layout measures the document in lines, wrapped lines included.
-        const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), kMinimumLines,
-                                     kMaximumLines);
-        const int height = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin())
-                           + 2 * kVerticalPadding + 2;
+        const int lines = int(document()->documentLayout()->documentSize().height());
+        const int shown = std::clamp(lines, kMinimumLines, kMaximumLines);
+        setVerticalScrollBarPolicy(lines > kMaximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const int height = shown * fontMetrics().lineSpacing() + 2 * kInnerMargin + 2 * kBorder + 2;
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -79,13 +82,11 @@ PreferenceTextField::PreferenceTextField(const QString &label, Save save, QWidge
         const ColorScheme &c = activeTheme().colors;
         setTextColor(m_label, c.onSurface);
         m_box->setStyleSheet(
-            QStringLiteral("#preferenceBox { border: 1px solid %1; border-radius: 8px; padding: %5px 6px;"
-                           " background: %2; color: %3; }"
-                           "#preferenceBox:focus { border: 2px solid %4; padding: %6px 5px; }")
+            QStringLiteral("#preferenceBox { border: %5px solid %1; border-radius: 8px; background: %2; color: %3; }"
+                           "#preferenceBox:focus { border-color: %4; }")
                 .arg(styleSheetColor(c.outline), styleSheetColor(c.surface), styleSheetColor(c.onSurface),
                      styleSheetColor(c.primary))
-                .arg(kVerticalPadding)
-                .arg(kVerticalPadding - 1));
+                .arg(kBorder));
         QPalette palette = m_box->palette();
         palette.setColor(QPalette::PlaceholderText, withOpacity(c.onSurfaceVariant, 0.8));
         m_box->setPalette(palette);

@@ -553,10 +553,10 @@ private slots:
     // of a field's own save leaves what was typed after it.
     void typingWhileAnotherFieldSaves()
     {
-        Fixture f;
+        Fixture f([](UserModelFields &fields) { fields.rosPref = QStringLiteral("ROS:"); });
         f.backend.hold = true;
         f.typeInto(f.instruction(0)->box(), QStringLiteral("History in brief."));
-        f.typeInto(f.instruction(1)->box(), QStringLiteral("ROS: ")); // History loses the focus and saves
+        f.typeInto(f.instruction(1)->box(), QStringLiteral(" ")); // History loses the focus and saves
         QCOMPARE(f.backend.held.size(), 1u);
         f.typeInto(f.instruction(1)->box(), QStringLiteral("all negative"));
         f.backend.release();

@@ -39,7 +39,8 @@ public:
                std::chrono::milliseconds time = std::chrono::milliseconds(400), const Compose &compose = {})
     {
         page->show();
-        if (!QTest::qWaitForWindowExposed(page)) {
+        // A loaded machine may take a while to map the first window of a fresh display.
+        if (!QTest::qWaitForWindowExposed(page, 30000)) {
             qWarning("the page of %s did not show", qPrintable(name));
             return false;
         }

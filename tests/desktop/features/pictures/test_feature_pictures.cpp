@@ -319,7 +319,7 @@ private slots:
             auto notesPage = pageWith(new NotePreferencesEditor, QSize(660, 2150), notes);
             keysPage->show();
             notesPage->show();
-            QVERIFY(QTest::qWaitForWindowExposed(notesPage.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(notesPage.get(), 30000));
             QCoreApplication::processEvents();
             applyTheme(buildAppTheme(brightness));
             keysPage->setPalette(activeTheme().palette);

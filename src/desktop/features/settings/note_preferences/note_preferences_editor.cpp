@@ -24,44 +24,33 @@ namespace {
 const FailureReport kSaveFailed{QStringLiteral("[NotePrefs] Failed to save a section instruction: "),
                                 QStringLiteral("Failed to save the section instruction.")};
 
-const char *const kSectionLabels[] = {"History",         "ROS",           "Physical Exam",
-                                      "Procedures",      "Reassessments", "Assessment & Plan"};
-
-// The stored instruction of section `index`, watched or read through `ref`.
-QString sectionValue(WidgetRef &ref, int index)
+// A section instruction: its label, its stored text and its setter.
+struct Section
 {
-    switch (index) {
-    case 0:
-        return ref.watch(historyPrefProvider);
-    case 1:
-        return ref.watch(rosPrefProvider);
-    case 2:
-        return ref.watch(physicalExamPrefProvider);
-    case 3:
-        return ref.watch(proceduresPrefProvider);
-    case 4:
-        return ref.watch(reassessmentsPrefProvider);
-    default:
-        return ref.watch(assessmentAndPlanPrefProvider);
-    }
+    QString label;
+    std::function<QString(WidgetRef &)> watch;
+    std::function<SectionPref &(WidgetRef &)> setter;
+};
+
+template<typename N>
+Section section(const char *label, const NotifierProvider<N> &holder)
+{
+    return {QString::fromLatin1(label), [holder](WidgetRef &ref) { return ref.watch(holder); },
+            [holder](WidgetRef &ref) -> SectionPref & { return ref.notifier(holder); }};
 }
 
-SectionPref &sectionSetter(WidgetRef &ref, int index)
+// The six section instructions, in order.
+const QList<Section> &sections()
 {
-    switch (index) {
-    case 0:
-        return ref.notifier(historyPrefProvider);
-    case 1:
-        return ref.notifier(rosPrefProvider);
-    case 2:
-        return ref.notifier(physicalExamPrefProvider);
-    case 3:
-        return ref.notifier(proceduresPrefProvider);
-    case 4:
-        return ref.notifier(reassessmentsPrefProvider);
-    default:
-        return ref.notifier(assessmentAndPlanPrefProvider);
-    }
+    static const QList<Section> list{
+        section("History", historyPrefProvider),
+        section("ROS", rosPrefProvider),
+        section("Physical Exam", physicalExamPrefProvider),
+        section("Procedures", proceduresPrefProvider),
+        section("Reassessments", reassessmentsPrefProvider),
+        section("Assessment & Plan", assessmentAndPlanPrefProvider),
+    };
+    return list;
 }
 
 PlainLabel *heading(const QString &text, int pixels, QWidget *parent)
@@ -114,9 +103,9 @@ NotePreferencesEditor::NotePreferencesEditor(QWidget *parent)
     infoRow->addWidget(infoText, 1);
     column->addWidget(info);
 
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < sections().size(); ++i) {
         auto *field = new PreferenceTextField(
-            QString::fromLatin1(kSectionLabels[i]),
+            sections()[i].label,
             [this, i](const QString &text, const QString &) { saveInstruction(i, text); }, this);
         m_instructions.append(field);
         column->addWidget(field);
@@ -162,7 +151,7 @@ NotePreferencesEditor::~NotePreferencesEditor()
 void NotePreferencesEditor::build()
 {
     for (int i = 0; i < m_instructions.size(); ++i)
-        m_instructions[i]->setValue(sectionValue(m_ref, i));
+        m_instructions[i]->setValue(sections()[i].watch(m_ref));
     const QStringList notes = m_ref.watch(exampleNotesPrefProvider);
     for (int i = 0; i < m_examples.size(); ++i)
         m_examples[i]->setValue(notes.value(i), notes.contains(m_examples[i]->text()));
@@ -172,7 +161,8 @@ void NotePreferencesEditor::saveInstruction(int section, const QString &text)
 {
     if (!m_ref.hasScope())
         return;
-    runReportingFailure(sectionSetter(m_ref, section).setString(text), m_ref.read(snackbarMessageProvider), kSaveFailed);
+    runReportingFailure(sections()[section].setter(m_ref).setString(text), m_ref.read(snackbarMessageProvider),
+                        kSaveFailed);
 }
 
 void NotePreferencesEditor::saveExample(int index, const QString &text, const QString &editedFrom)

@@ -38,9 +38,7 @@ public:
     bool write(const QString &name, Brightness brightness, QWidget *page, const std::function<void()> &prepare = {},
                std::chrono::milliseconds time = std::chrono::milliseconds(400), const Compose &compose = {})
     {
-        page->show();
-        // A loaded machine may take a while to map the first window of a fresh display.
-        if (!QTest::qWaitForWindowExposed(page, 30000)) {
+        if (!show(page)) {
             qWarning("the page of %s did not show", qPrintable(name));
             return false;
         }
@@ -82,6 +80,20 @@ public:
         QPainter painter(&result);
         painter.drawImage(popup->mapToGlobal(QPoint(0, 0)) - page->mapToGlobal(QPoint(0, 0)), popup->grab().toImage());
         return result;
+    }
+
+    // Shows `page` and waits until the X server shows it. On a loaded machine the first window
+    // of a fresh display now and then never hears that it is mapped: it is shown anew then.
+    static bool show(QWidget *page)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            page->show();
+            if (QTest::qWaitForWindowExposed(page, 10000))
+                return true;
+            page->hide();
+            QCoreApplication::processEvents();
+        }
+        return false;
     }
 
 private:

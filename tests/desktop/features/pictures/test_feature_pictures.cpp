@@ -317,9 +317,8 @@ private slots:
             applyTheme(buildAppTheme(brightness == Brightness::Light ? Brightness::Dark : Brightness::Light));
             auto keysPage = pageWith(new HotKeyConfigWidget(true), QSize(640, 900), settings, 20);
             auto notesPage = pageWith(new NotePreferencesEditor, QSize(660, 2150), notes);
-            keysPage->show();
-            notesPage->show();
-            QVERIFY(QTest::qWaitForWindowExposed(notesPage.get(), 30000));
+            QVERIFY(test::ScreenPictures::show(keysPage.get()));
+            QVERIFY(test::ScreenPictures::show(notesPage.get()));
             QCoreApplication::processEvents();
             applyTheme(buildAppTheme(brightness));
             keysPage->setPalette(activeTheme().palette);

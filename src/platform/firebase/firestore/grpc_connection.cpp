@@ -35,9 +35,10 @@ GrpcConnection::GrpcConnection(const FirestoreSettings &settings)
 
     grpc::ChannelArguments arguments;
     // Our own backoff paces the retries; the channel should try again soon after the service
-    // is back rather than wait out its long default reconnect delays.
+    // is back rather than wait out its long default reconnect delays. (The "minimum reconnect
+    // backoff" is, in gRPC's core, the time one connection attempt may take: it keeps its
+    // default of 20 s, so that a slow handshake is not cut short.)
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 250);
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);
     arguments.SetMaxReceiveMessageSize(-1);
     arguments.SetInt(GRPC_ARG_HTTP2_HPACK_TABLE_SIZE_ENCODER, 0);

@@ -1,12 +1,15 @@
 #include "platform/firebase/firestore/firestore_client.h"
 
+#include "platform/firebase/firestore/grpc_listen_call.h"
 #include "platform/firebase/firestore/value_codec.h"
 
 namespace kelvo::firestore::detail {
 
 FirestoreClient::FirestoreClient(FirestoreSettings settings)
     : m_connection(settings)
-    , m_watch(m_connection)
+    , m_watch(m_connection.databaseName(), [this](ListenCall::Handler handler, bool freshToken) {
+        return GrpcListenCall::open(m_connection, std::move(handler), freshToken);
+    })
 {
 }
 

@@ -48,6 +48,7 @@ GrpcConnection::GrpcConnection(const FirestoreSettings &settings)
     const std::string target = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port).toStdString();
     m_channel = grpc::CreateCustomChannel(target, credentials, arguments);
     m_stub = v1::Firestore::NewStub(m_channel);
+    m_genericStub = std::make_unique<grpc::GenericStub>(m_channel);
     m_worker = std::thread([this] { run(); });
 }
 
@@ -84,14 +85,18 @@ void *GrpcConnection::uiTag(std::function<void(bool)> onUi)
     return new UiTag(std::move(onUi));
 }
 
-QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(bool forceRefresh, bool streaming)
+QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(bool forceRefresh)
 {
     QString token;
     if (m_settings.tokenSource) {
-        const bool refresh = forceRefresh || m_refreshToken;
-        m_refreshToken = false;
-        token = co_await m_settings.tokenSource->token(refresh);
+        QCoro::Task<QString> fetch = m_settings.tokenSource->token(forceRefresh);
+        token = co_await std::move(fetch);
     }
+    co_return makeContext(token, /*streaming=*/false);
+}
+
+std::shared_ptr<grpc::ClientContext> GrpcConnection::makeContext(const QString &token, bool streaming)
+{
     auto context = std::make_shared<grpc::ClientContext>();
     if (!token.isEmpty())
         context->AddMetadata("authorization", "Bearer " + token.toStdString());
@@ -107,7 +112,7 @@ QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(boo
                                     [](const std::weak_ptr<grpc::ClientContext> &weak) { return weak.expired(); }),
                      m_contexts.end());
     m_contexts.push_back(context);
-    co_return context;
+    return context;
 }
 
 } // namespace kelvo::firestore::detail

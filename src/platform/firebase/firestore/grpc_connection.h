@@ -5,6 +5,7 @@
 #include "platform/firebase/firestore/firestore_settings.h"
 
 #include <google/firestore/v1/firestore.grpc.pb.h>
+#include <grpcpp/generic/generic_stub.h>
 
 #include <QObject>
 
@@ -41,13 +42,21 @@ public:
     const std::string &databaseName() const { return m_databaseName; }
     const std::string &documentsRoot() const { return m_documentsRoot; }
 
-    // A context carrying the token and the routing headers. `forceRefresh` asks the token
-    // source for a fresh token. `streaming` leaves out the call deadline.
-    QCoro::Task<std::shared_ptr<grpc::ClientContext>> newContext(bool forceRefresh, bool streaming = false);
-    void requestTokenRefresh() { m_refreshToken = true; }
+    // The stub for calls whose messages we read ourselves (the Listen stream).
+    grpc::GenericStub &genericStub() { return *m_genericStub; }
+
+    // A context carrying the token and the routing headers, with the call deadline.
+    // `forceRefresh` asks the token source for a fresh token.
+    QCoro::Task<std::shared_ptr<grpc::ClientContext>> newContext(bool forceRefresh);
+    // The same with a token at hand; `streaming` leaves out the deadline. Every context made
+    // here is cancelled when the connection shuts down.
+    std::shared_ptr<grpc::ClientContext> makeContext(const QString &token, bool streaming);
 
     // A completion-queue tag that runs `onUi(ok)` on the UI thread once the operation ends.
     void *uiTag(std::function<void(bool)> onUi);
+    // Runs `onUi` on the UI thread at a later turn of its event loop (never once the connection
+    // is gone).
+    void post(std::function<void()> onUi);
 
     // Awaitable end of one gRPC operation: `start(tag)` starts it; co_await yields `ok`.
     class Completion
@@ -118,7 +127,6 @@ public:
     }
 
 private:
-    void post(std::function<void()> onUi);
     void run();
 
     FirestoreSettings m_settings;
@@ -126,11 +134,11 @@ private:
     std::string m_documentsRoot;
     std::shared_ptr<grpc::Channel> m_channel;
     std::unique_ptr<v1::Firestore::Stub> m_stub;
+    std::unique_ptr<grpc::GenericStub> m_genericStub;
     grpc::CompletionQueue m_queue;
     std::thread m_worker;
     QObject *m_receiver = nullptr; // lives on the UI thread; completions are posted to it
     std::vector<std::weak_ptr<grpc::ClientContext>> m_contexts; // cancelled on shutdown
-    bool m_refreshToken = false;
 };
 
 } // namespace kelvo::firestore::detail

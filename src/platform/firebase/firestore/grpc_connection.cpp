@@ -40,6 +40,17 @@ GrpcConnection::GrpcConnection(const FirestoreSettings &settings)
     // default of 20 s, so that a slow handshake is not cut short.)
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);
+    // Pings on an open call (a live listener's stream) notice a connection that died without a
+    // word (a laptop that slept, a network that changed); the stream then fails and reconnects.
+    // A quiet stream sends no data, so pings must not wait for data between them.
+    const std::chrono::milliseconds keepalive = settings.keepaliveTime.value_or(
+        settings.useTls ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(0));
+    if (keepalive.count() > 0) {
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, int(keepalive.count()));
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, int(settings.keepaliveTimeout.count()));
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+        arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+    }
     arguments.SetMaxReceiveMessageSize(-1);
     arguments.SetInt(GRPC_ARG_HTTP2_HPACK_TABLE_SIZE_ENCODER, 0);
     std::shared_ptr<grpc::ChannelCredentials> credentials = settings.useTls

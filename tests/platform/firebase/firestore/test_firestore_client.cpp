@@ -581,27 +581,22 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
     QTest::qWait(500);
     QVERIFY2(m_emulator.start(kelvo::test::FirestoreEmulator::defaultRulesFile(), port), qPrintable(m_emulator.errorString()));
 
-    // The restarted emulator starts empty: the listener, once reconnected, sees t1 gone. Every
-    // write from then on reaches it. (The emulator may miss a write that lands while it is still
-    // setting the resumed target up, so the writes wait for the reconnection; the first may find
-    // the write channel still waiting to reconnect: it is tried again. The administrator writes
-    // them: the patient that let physician A write is gone with the rest.)
+    // A smoke test of the reconnection on the real service (its rules are in test_watch_stream):
+    // the restarted emulator starts empty, so the listener, once reconnected, sees t1 gone, and
+    // then a new write. (The write may find its channel still waiting to reconnect: it is tried
+    // again. The administrator writes it: the patient that let physician A write is gone with
+    // the rest.)
     const qsizetype before = seen.size();
     QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && seen.last().empty(), 90000);
-    QStringList expected;
-    for (int i = 2; i <= 4; ++i) {
-        const QString id = QStringLiteral("t%1").arg(i);
-        const Map task{{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(i)}};
-        ErrorCode written = ErrorCode::Unavailable;
-        for (int attempt = 0; attempt < 50 && written == ErrorCode::Unavailable; ++attempt) {
-            written = failureOf(m_admin->doc(QStringLiteral("patients/p1/tasks/") + id).set(task));
-            if (written == ErrorCode::Unavailable)
-                QTest::qWait(200);
-        }
-        QCOMPARE(written, ErrorCode::Ok);
-        expected.prepend(id);
-        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 20000);
+    const Map task{{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(2)}};
+    ErrorCode written = ErrorCode::Unavailable;
+    for (int attempt = 0; attempt < 50 && written == ErrorCode::Unavailable; ++attempt) {
+        written = failureOf(m_admin->doc(QStringLiteral("patients/p1/tasks/t2")).set(task));
+        if (written == ErrorCode::Unavailable)
+            QTest::qWait(200);
     }
+    QCOMPARE(written, ErrorCode::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(last(), QStringList{QStringLiteral("t2")}, 20000);
     QVERIFY2(!failure, failure ? failure->what() : "");
 }
 

@@ -75,6 +75,15 @@ GrpcConnection::~GrpcConnection()
     delete m_receiver;
 }
 
+bool GrpcConnection::retryAfter(const grpc::Status &status, int attempt, Retry retry, bool &freshToken) const
+{
+    constexpr int maxCancelledRetries = 2;
+    freshToken = status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource;
+    if (freshToken)
+        return true;
+    return retry == Retry::Cancelled && status.error_code() == grpc::StatusCode::CANCELLED && attempt < maxCancelledRetries;
+}
+
 void GrpcConnection::run()
 {
     void *tag = nullptr;

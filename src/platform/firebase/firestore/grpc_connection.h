@@ -82,12 +82,20 @@ public:
         bool m_ok = false;
     };
 
-    // One request, one response; a refused token is refreshed and the call made once more.
+    // How a failed call is made again. A refused token is refreshed and the call made once more.
+    // With `Cancelled`, a call that the server cancelled though we did not (the emulator does so
+    // now and then under load, "call already cancelled") is made up to twice more. Only for calls
+    // that may run twice: reads, and writes outside a transaction (a transaction retries as a
+    // whole).
+    enum class Retry { TokenOnly, Cancelled };
+
+    // One request, one response.
     template <class Response, class Request, class Prepare>
-    QCoro::Task<Response> unary(Request request, Prepare prepare)
+    QCoro::Task<Response> unary(Request request, Prepare prepare, Retry retry)
     {
+        bool freshToken = false;
         for (int attempt = 0;; ++attempt) {
-            std::shared_ptr<grpc::ClientContext> context = co_await newContext(attempt > 0);
+            std::shared_ptr<grpc::ClientContext> context = co_await newContext(freshToken);
             Response response;
             grpc::Status status;
             auto reader = ((*m_stub).*prepare)(context.get(), request, &m_queue);
@@ -95,18 +103,18 @@ public:
             co_await Completion(this, [&](void *tag) { reader->Finish(&response, &status, tag); });
             if (status.ok())
                 co_return response;
-            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource)
-                continue;
-            throw toException(status);
+            if (!retryAfter(status, attempt, retry, freshToken))
+                throw toException(status);
         }
     }
 
     // One request, a stream of responses, collected.
     template <class Response, class Request, class Prepare>
-    QCoro::Task<std::vector<Response>> serverStream(Request request, Prepare prepare)
+    QCoro::Task<std::vector<Response>> serverStream(Request request, Prepare prepare, Retry retry)
     {
+        bool freshToken = false;
         for (int attempt = 0;; ++attempt) {
-            std::shared_ptr<grpc::ClientContext> context = co_await newContext(attempt > 0);
+            std::shared_ptr<grpc::ClientContext> context = co_await newContext(freshToken);
             std::vector<Response> responses;
             grpc::Status status;
             auto reader = ((*m_stub).*prepare)(context.get(), request, &m_queue);
@@ -120,14 +128,16 @@ public:
             co_await Completion(this, [&](void *tag) { reader->Finish(&status, tag); });
             if (status.ok())
                 co_return responses;
-            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource)
-                continue;
-            throw toException(status);
+            if (!retryAfter(status, attempt, retry, freshToken))
+                throw toException(status);
         }
     }
 
 private:
     void run();
+    // Whether the call that failed with `status` on `attempt` (0 first) is made again; sets
+    // `freshToken` for a refused token.
+    bool retryAfter(const grpc::Status &status, int attempt, Retry retry, bool &freshToken) const;
 
     FirestoreSettings m_settings;
     std::string m_databaseName;

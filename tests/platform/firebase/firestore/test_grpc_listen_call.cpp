@@ -4,6 +4,8 @@
 // cannot be had ends the call without a word on the wire.
 #include "platform/firebase/firestore/grpc_listen_call.h"
 
+#include "loopback_firestore_settings.h"
+
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/server_builder.h>
 
@@ -142,16 +144,6 @@ public:
     }
 };
 
-FirestoreSettings settingsFor(int port)
-{
-    FirestoreSettings settings;
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = port;
-    settings.useTls = false;
-    settings.projectId = QStringLiteral("p");
-    return settings;
-}
-
 // What a call's handler heard.
 struct Heard
 {
@@ -221,7 +213,7 @@ void TestGrpcListenCall::answers()
         : std::optional<grpc::Status>(grpc::Status(grpc::StatusCode(endCode), "ended by the server"));
     RawListenServer server(replies, end);
     QVERIFY(server.port() > 0);
-    GrpcConnection connection(settingsFor(server.port()));
+    GrpcConnection connection(kelvo::test::loopbackFirestoreSettings(server.port()));
     Heard call;
     const std::shared_ptr<GrpcListenCall> listen = GrpcListenCall::open(connection, call.handler(), false);
     listen->write(addTarget());
@@ -240,7 +232,7 @@ void TestGrpcListenCall::answers()
 void TestGrpcListenCall::missingTokenEndsTheCall()
 {
     RawListenServer server({}, std::nullopt);
-    FirestoreSettings settings = settingsFor(server.port());
+    FirestoreSettings settings = kelvo::test::loopbackFirestoreSettings(server.port());
     settings.tokenSource = std::make_shared<FailingTokenSource>();
     GrpcConnection connection(settings);
     Heard call;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace kelvo::firestore::detail {
 
@@ -9,10 +10,15 @@ namespace kelvo::firestore::detail {
 class ExponentialBackoff
 {
 public:
+    // `random` yields numbers in [0, 1) that spread the delays; by default the system's
+    // generator.
+    explicit ExponentialBackoff(std::function<double()> random = {});
+
     std::chrono::milliseconds nextDelay();
     void reset() { m_base = 0; }
 
 private:
+    std::function<double()> m_random;
     double m_base = 0; // milliseconds
 };
 

@@ -1,12 +1,17 @@
 #include "platform/firebase/firestore/firestore_client.h"
 
+#include "platform/firebase/firestore/grpc_listen_call.h"
 #include "platform/firebase/firestore/value_codec.h"
 
 namespace kelvo::firestore::detail {
 
+using Retry = GrpcConnection::Retry;
+
 FirestoreClient::FirestoreClient(FirestoreSettings settings)
     : m_connection(settings)
-    , m_watch(m_connection)
+    , m_watch(m_connection.databaseName(), [this](ListenCall::Handler handler, bool freshToken) {
+        return GrpcListenCall::open(m_connection, std::move(handler), freshToken);
+    })
 {
 }
 
@@ -26,7 +31,7 @@ QCoro::Task<DocumentSnapshot> FirestoreClient::getDocument(QString path, std::st
     if (!transaction.empty())
         request.set_transaction(transaction);
     const std::vector<v1::BatchGetDocumentsResponse> responses = co_await m_connection.serverStream<v1::BatchGetDocumentsResponse>(
-        request, &v1::Firestore::Stub::PrepareAsyncBatchGetDocuments);
+        request, &v1::Firestore::Stub::PrepareAsyncBatchGetDocuments, transaction.empty() ? Retry::Cancelled : Retry::TokenOnly);
     for (const v1::BatchGetDocumentsResponse &response : responses) {
         if (response.has_found() && response.found().name() == documentName)
             co_return decodeDocument(response.found(), root());
@@ -43,7 +48,7 @@ QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(QuerySpec query)
     request.set_parent(query.parentName(root()));
     *request.mutable_structured_query() = query.toProto(root());
     const std::vector<v1::RunQueryResponse> responses =
-        co_await m_connection.serverStream<v1::RunQueryResponse>(request, &v1::Firestore::Stub::PrepareAsyncRunQuery);
+        co_await m_connection.serverStream<v1::RunQueryResponse>(request, &v1::Firestore::Stub::PrepareAsyncRunQuery, Retry::Cancelled);
     QuerySnapshot snapshot;
     for (const v1::RunQueryResponse &response : responses) {
         if (response.has_read_time())
@@ -62,7 +67,8 @@ QCoro::Task<> FirestoreClient::commit(std::vector<v1::Write> writes, std::string
         *request.add_writes() = std::move(write);
     if (!transaction.empty())
         request.set_transaction(transaction);
-    co_await m_connection.unary<v1::CommitResponse>(request, &v1::Firestore::Stub::PrepareAsyncCommit);
+    co_await m_connection.unary<v1::CommitResponse>(request, &v1::Firestore::Stub::PrepareAsyncCommit,
+                                                    transaction.empty() ? Retry::Cancelled : Retry::TokenOnly);
 }
 
 QCoro::Task<std::string> FirestoreClient::beginTransaction(std::string retrying)
@@ -73,7 +79,7 @@ QCoro::Task<std::string> FirestoreClient::beginTransaction(std::string retrying)
     if (!retrying.empty())
         readWrite->set_retry_transaction(retrying);
     const v1::BeginTransactionResponse response = co_await m_connection.unary<v1::BeginTransactionResponse>(
-        request, &v1::Firestore::Stub::PrepareAsyncBeginTransaction);
+        request, &v1::Firestore::Stub::PrepareAsyncBeginTransaction, Retry::Cancelled);
     if (response.transaction().empty())
         throw FirestoreException(ErrorCode::Internal, QStringLiteral("Unexpected message from the server: no transaction id"));
     co_return response.transaction();
@@ -84,7 +90,7 @@ QCoro::Task<> FirestoreClient::rollback(std::string transaction)
     v1::RollbackRequest request;
     request.set_database(m_connection.databaseName());
     request.set_transaction(transaction);
-    co_await m_connection.unary<google::protobuf::Empty>(request, &v1::Firestore::Stub::PrepareAsyncRollback);
+    co_await m_connection.unary<google::protobuf::Empty>(request, &v1::Firestore::Stub::PrepareAsyncRollback, Retry::Cancelled);
 }
 
 ListenerRegistration FirestoreClient::listen(const std::shared_ptr<FirestoreClient> &client, WatchTarget target,

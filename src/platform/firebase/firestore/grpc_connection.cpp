@@ -35,10 +35,22 @@ GrpcConnection::GrpcConnection(const FirestoreSettings &settings)
 
     grpc::ChannelArguments arguments;
     // Our own backoff paces the retries; the channel should try again soon after the service
-    // is back rather than wait out its long default reconnect delays.
+    // is back rather than wait out its long default reconnect delays. (The "minimum reconnect
+    // backoff" is, in gRPC's core, the time one connection attempt may take: it keeps its
+    // default of 20 s, so that a slow handshake is not cut short.)
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 250);
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);
+    // Pings on an open call (a live listener's stream) notice a connection that died without a
+    // word (a laptop that slept, a network that changed); the stream then fails and reconnects.
+    // A quiet stream sends no data, so pings must not wait for data between them.
+    const std::chrono::milliseconds keepalive = settings.keepaliveTime.value_or(
+        settings.useTls ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(0));
+    if (keepalive.count() > 0) {
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, int(keepalive.count()));
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, int(settings.keepaliveTimeout.count()));
+        arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+        arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+    }
     arguments.SetMaxReceiveMessageSize(-1);
     arguments.SetInt(GRPC_ARG_HTTP2_HPACK_TABLE_SIZE_ENCODER, 0);
     std::shared_ptr<grpc::ChannelCredentials> credentials = settings.useTls
@@ -47,6 +59,7 @@ GrpcConnection::GrpcConnection(const FirestoreSettings &settings)
     const std::string target = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port).toStdString();
     m_channel = grpc::CreateCustomChannel(target, credentials, arguments);
     m_stub = v1::Firestore::NewStub(m_channel);
+    m_genericStub = std::make_unique<grpc::GenericStub>(m_channel);
     m_worker = std::thread([this] { run(); });
 }
 
@@ -60,6 +73,15 @@ GrpcConnection::~GrpcConnection()
     m_worker.join();
     // Completions still posted to the receiver are dropped with it.
     delete m_receiver;
+}
+
+bool GrpcConnection::retryAfter(const grpc::Status &status, int attempt, Retry retry, bool &freshToken) const
+{
+    constexpr int maxCancelledRetries = 2;
+    freshToken = status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && m_settings.tokenSource;
+    if (freshToken)
+        return true;
+    return retry == Retry::Cancelled && status.error_code() == grpc::StatusCode::CANCELLED && attempt < maxCancelledRetries;
 }
 
 void GrpcConnection::run()
@@ -83,14 +105,18 @@ void *GrpcConnection::uiTag(std::function<void(bool)> onUi)
     return new UiTag(std::move(onUi));
 }
 
-QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(bool forceRefresh, bool streaming)
+QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(bool forceRefresh)
 {
     QString token;
     if (m_settings.tokenSource) {
-        const bool refresh = forceRefresh || m_refreshToken;
-        m_refreshToken = false;
-        token = co_await m_settings.tokenSource->token(refresh);
+        QCoro::Task<QString> fetch = m_settings.tokenSource->token(forceRefresh);
+        token = co_await std::move(fetch);
     }
+    co_return makeContext(token, /*streaming=*/false);
+}
+
+std::shared_ptr<grpc::ClientContext> GrpcConnection::makeContext(const QString &token, bool streaming)
+{
     auto context = std::make_shared<grpc::ClientContext>();
     if (!token.isEmpty())
         context->AddMetadata("authorization", "Bearer " + token.toStdString());
@@ -106,7 +132,7 @@ QCoro::Task<std::shared_ptr<grpc::ClientContext>> GrpcConnection::newContext(boo
                                     [](const std::weak_ptr<grpc::ClientContext> &weak) { return weak.expired(); }),
                      m_contexts.end());
     m_contexts.push_back(context);
-    co_return context;
+    return context;
 }
 
 } // namespace kelvo::firestore::detail

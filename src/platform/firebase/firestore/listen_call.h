@@ -1,17 +1,20 @@
 #pragma once
 
-#include "platform/firebase/firestore/grpc_connection.h"
+#include <google/firestore/v1/firestore.pb.h>
+#include <grpcpp/support/status.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 namespace kelvo::firestore::detail {
 
-// One Listen stream on the wire: writes are queued and sent one at a time, a read is always
-// outstanding, and the handler runs on the UI thread. After `cancel()` the handler is not
-// called again; the call then winds itself down.
-class ListenCall : public std::enable_shared_from_this<ListenCall>
+namespace v1 = google::firestore::v1;
+
+// One Listen stream as the watch stream sees it: requests go out in the order written, and the
+// handler hears, on the UI thread, that the stream is open, each response, and once at last how
+// it ended. The handler is never called from inside the factory, write() or cancel(), and not at
+// all after cancel(). GrpcListenCall is the real one; tests drive a fake.
+class ListenCall
 {
 public:
     struct Handler
@@ -21,35 +24,15 @@ public:
         std::function<void(const grpc::Status &)> onClosed;
     };
 
-    ListenCall(GrpcConnection &connection, Handler handler);
+    virtual ~ListenCall() = default;
 
-    void start(std::shared_ptr<grpc::ClientContext> context);
-    void write(const v1::ListenRequest &request);
-    void cancel();
-
-private:
-    void *tag(void (ListenCall::*step)(bool));
-    void onStarted(bool ok);
-    void startRead();
-    void onRead(bool ok);
-    void flushWrites();
-    void onWritten(bool ok);
-    void finish();
-    void onFinished(bool ok);
-
-    GrpcConnection &m_connection;
-    Handler m_handler;
-    std::shared_ptr<grpc::ClientContext> m_context;
-    std::unique_ptr<grpc::ClientAsyncReaderWriterInterface<v1::ListenRequest, v1::ListenResponse>> m_stream;
-    std::deque<v1::ListenRequest> m_writes;
-    v1::ListenResponse m_response;
-    grpc::Status m_status;
-    bool m_started = false;
-    bool m_reading = false;
-    bool m_writing = false;
-    bool m_finishRequested = false;
-    bool m_finishing = false;
-    bool m_cancelled = false;
+    // Queued until the stream is open.
+    virtual void write(const v1::ListenRequest &request) = 0;
+    virtual void cancel() = 0;
 };
+
+// Opens a Listen stream for `handler`; `freshToken` asks the token source for a new token first
+// (the last one was refused).
+using ListenCallFactory = std::function<std::shared_ptr<ListenCall>(ListenCall::Handler handler, bool freshToken)>;
 
 } // namespace kelvo::firestore::detail

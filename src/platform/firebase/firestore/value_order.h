@@ -4,9 +4,10 @@
 
 namespace kelvo::firestore {
 
-// The service's total order of values: null < booleans < numbers (integers and doubles
-// together, NaN first) < time stamps < texts (by UTF-8 bytes) < bytes < references < geo points
-// < arrays < maps. Returns <0, 0 or >0.
+// The service's order of values, a strict weak order: null < booleans < numbers (integers and
+// doubles together by their exact values, NaN first; 1 and 1.0 are equivalent) < time stamps
+// < texts (by UTF-8 bytes) < bytes < references < geo points (latitude, then longitude, NaN
+// first) < arrays < maps (entry by entry, keys in UTF-8 order). Returns <0, 0 or >0.
 int compareValues(const Value &a, const Value &b);
 
 // Document paths compare segment by segment.

@@ -211,11 +211,8 @@ void WatchChangeAggregator::handleExistenceFilter(const v1::ExistenceFilter &fil
     auto it = m_targets.find(filter.target_id());
     if (it == m_targets.end())
         return;
-    const TargetState &state = it->second;
-    qsizetype count = applied(state).size();
-    if (state.target.isDocument())
-        count = std::min<qsizetype>(count, 1);
-    if (count != filter.count())
+    // A document target holds at most its one document (setPending keeps no other).
+    if (applied(it->second).size() != filter.count())
         relisten(filter.target_id());
 }
 

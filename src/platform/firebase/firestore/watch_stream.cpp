@@ -1,16 +1,16 @@
 #include "platform/firebase/firestore/watch_stream.h"
 
-#include "platform/async/clock.h"
-#include "platform/firebase/firestore/listen_call.h"
+#include "platform/firebase/firestore/grpc_connection.h"
 
 namespace kelvo::firestore::detail {
 
-WatchStream::WatchStream(GrpcConnection &connection)
-    : m_connection(connection)
-    , m_aggregator(connection.databaseName(), [this](const v1::ListenRequest &request) {
+WatchStream::WatchStream(std::string database, ListenCallFactory openCall, ExponentialBackoff backoff)
+    : m_openCall(std::move(openCall))
+    , m_aggregator(std::move(database), [this](const v1::ListenRequest &request) {
         if (m_call)
             m_call->write(request);
     })
+    , m_backoff(std::move(backoff))
 {
 }
 
@@ -23,7 +23,7 @@ WatchStream::~WatchStream()
 int WatchStream::listen(WatchTarget target, WatchChangeAggregator::Listener listener)
 {
     const int key = m_aggregator.addListener(std::move(target), std::move(listener));
-    if (!m_call && !m_opening && !m_waitingToReconnect)
+    if (!m_call && !m_reconnect.isActive())
         open();
     return key;
 }
@@ -36,38 +36,25 @@ void WatchStream::unlisten(int key)
 
 void WatchStream::closeIfIdle()
 {
-    if (!m_aggregator.isEmpty() || !m_call)
+    if (!m_aggregator.isEmpty())
+        return;
+    m_reconnect.cancel();
+    if (!m_call)
         return;
     m_call->cancel();
     m_call.reset();
     m_aggregator.streamClosed();
 }
 
-QCoro::Task<> WatchStream::open()
+void WatchStream::open()
 {
-    m_opening = true;
-    const std::weak_ptr<int> alive = m_alive;
-    std::shared_ptr<grpc::ClientContext> context;
-    std::optional<FirestoreException> failure;
-    try {
-        context = co_await m_connection.newContext(false, /*streaming=*/true);
-    } catch (const std::exception &error) {
-        failure = FirestoreException(ErrorCode::Unauthenticated, QString::fromUtf8(error.what()));
-    }
-    if (alive.expired())
-        co_return;
-    m_opening = false;
-    if (failure) {
-        onClosed(grpc::Status(grpc::StatusCode::UNAVAILABLE, failure->message().toStdString()));
-        co_return;
-    }
-    if (m_aggregator.isEmpty())
-        co_return;
-    m_call = std::make_shared<ListenCall>(
-        m_connection, ListenCall::Handler{[this] { onOpen(); },
-                                          [this](const v1::ListenResponse &response) { onMessage(response); },
-                                          [this](const grpc::Status &status) { onClosed(status); }});
-    m_call->start(std::move(context));
+    if (m_call || m_aggregator.isEmpty())
+        return;
+    const bool freshToken = std::exchange(m_freshToken, false);
+    m_call = m_openCall(ListenCall::Handler{[this] { onOpen(); },
+                                            [this](const v1::ListenResponse &response) { onMessage(response); },
+                                            [this](const grpc::Status &status) { onClosed(status); }},
+                        freshToken);
 }
 
 void WatchStream::onOpen()
@@ -89,19 +76,14 @@ void WatchStream::onClosed(const grpc::Status &status)
     if (m_aggregator.isEmpty())
         return;
     const auto code = ErrorCode(int(status.error_code()));
-    if (code == ErrorCode::Unauthenticated)
-        m_connection.requestTokenRefresh();
     if (isPermanentError(code)) {
         // The stream itself was refused (not one target): the listeners cannot be served.
         m_aggregator.failAll(toException(status));
         return;
     }
-    m_waitingToReconnect = true;
-    Clock::instance().singleShot(m_backoff.nextDelay(), &m_timerContext, [this] {
-        m_waitingToReconnect = false;
-        if (!m_aggregator.isEmpty() && !m_call && !m_opening)
-            open();
-    });
+    if (code == ErrorCode::Unauthenticated)
+        m_freshToken = true;
+    m_reconnect = Clock::instance().startTimer(m_backoff.nextDelay(), [this] { open(); });
 }
 
 } // namespace kelvo::firestore::detail

@@ -6,6 +6,8 @@
 
 #include "platform/firebase/firestore/firestore.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -61,6 +63,86 @@ Timestamp at(qint64 seconds)
     return Timestamp{seconds, 0};
 }
 
+// A loopback TCP proxy to the emulator. silence() makes the connections open at that moment
+// drop everything from then on in both directions without closing them, as a network that
+// vanished under a sleeping laptop does; connections made later are forwarded as before.
+class SilenceableProxy : public QObject
+{
+public:
+    explicit SilenceableProxy(quint16 target) : m_target(target)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection())
+                forward(client);
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    // Silenced connections that the client gave up on (closed from its side).
+    int abandoned() const { return m_abandoned; }
+
+    void silence()
+    {
+        for (const auto &link : m_links)
+            link->silent = true;
+    }
+
+private:
+    struct Link
+    {
+        QTcpSocket *client;
+        QTcpSocket *upstream;
+        QByteArray early; // from the client before the upstream connected
+        bool silent = false;
+    };
+
+    void forward(QTcpSocket *client)
+    {
+        ++m_connections;
+        auto *upstream = new QTcpSocket(this);
+        client->setParent(this);
+        auto link = std::make_shared<Link>(Link{client, upstream, {}});
+        m_links.push_back(link);
+        connect(upstream, &QTcpSocket::connected, this, [link] {
+            link->upstream->write(link->early);
+            link->early.clear();
+        });
+        connect(client, &QTcpSocket::readyRead, this, [link] {
+            const QByteArray bytes = link->client->readAll();
+            if (link->silent)
+                return;
+            if (link->upstream->state() == QAbstractSocket::ConnectedState)
+                link->upstream->write(bytes);
+            else
+                link->early += bytes;
+        });
+        connect(upstream, &QTcpSocket::readyRead, this, [link] {
+            const QByteArray bytes = link->upstream->readAll();
+            if (!link->silent)
+                link->client->write(bytes);
+        });
+        connect(client, &QTcpSocket::disconnected, this, [this, link] {
+            if (link->silent)
+                ++m_abandoned;
+            else
+                link->upstream->disconnectFromHost();
+        });
+        connect(upstream, &QTcpSocket::disconnected, this, [link] {
+            if (!link->silent)
+                link->client->disconnectFromHost();
+        });
+        upstream->connectToHost(QHostAddress::LocalHost, m_target);
+    }
+
+    QTcpServer m_server;
+    quint16 m_target;
+    std::vector<std::shared_ptr<Link>> m_links;
+    int m_connections = 0;
+    int m_abandoned = 0;
+};
+
 } // namespace
 
 class TestFirestoreClient : public QObject
@@ -83,6 +165,7 @@ private slots:
     void conflictingTransactionsLoseNoUpdate();
     void transactionFailuresReachTheCaller();
     void listenSurvivesEmulatorRestart();
+    void listenerResumesAfterTheConnectionDiesSilently();
 
 private:
     // A patient attached to physician A, under whom A may write tasks.
@@ -498,27 +581,56 @@ void TestFirestoreClient::listenSurvivesEmulatorRestart()
     QTest::qWait(500);
     QVERIFY2(m_emulator.start(kelvo::test::FirestoreEmulator::defaultRulesFile(), port), qPrintable(m_emulator.errorString()));
 
-    // The restarted emulator starts empty: the listener, once reconnected, sees t1 gone. Every
-    // write from then on reaches it. (The emulator may miss a write that lands while it is still
-    // setting the resumed target up, so the writes wait for the reconnection; the first may find
-    // the write channel still waiting to reconnect: it is tried again. The administrator writes
-    // them: the patient that let physician A write is gone with the rest.)
+    // A smoke test of the reconnection on the real service (its rules are in test_watch_stream):
+    // the restarted emulator starts empty, so the listener, once reconnected, sees t1 gone, and
+    // then a new write. (The write may find its channel still waiting to reconnect: it is tried
+    // again. The administrator writes it: the patient that let physician A write is gone with
+    // the rest.)
     const qsizetype before = seen.size();
     QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && seen.last().empty(), 90000);
-    QStringList expected;
-    for (int i = 2; i <= 4; ++i) {
-        const QString id = QStringLiteral("t%1").arg(i);
-        const Map task{{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(i)}};
-        ErrorCode written = ErrorCode::Unavailable;
-        for (int attempt = 0; attempt < 50 && written == ErrorCode::Unavailable; ++attempt) {
-            written = failureOf(m_admin->doc(QStringLiteral("patients/p1/tasks/") + id).set(task));
-            if (written == ErrorCode::Unavailable)
-                QTest::qWait(200);
-        }
-        QCOMPARE(written, ErrorCode::Ok);
-        expected.prepend(id);
-        QTRY_COMPARE_WITH_TIMEOUT(last(), expected, 20000);
+    const Map task{{QStringLiteral("userId"), uidA}, {QStringLiteral("createdAt"), at(2)}};
+    ErrorCode written = ErrorCode::Unavailable;
+    for (int attempt = 0; attempt < 50 && written == ErrorCode::Unavailable; ++attempt) {
+        written = failureOf(m_admin->doc(QStringLiteral("patients/p1/tasks/t2")).set(task));
+        if (written == ErrorCode::Unavailable)
+            QTest::qWait(200);
     }
+    QCOMPARE(written, ErrorCode::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(last(), QStringList{QStringLiteral("t2")}, 20000);
+    QVERIFY2(!failure, failure ? failure->what() : "");
+}
+
+// Keepalive pings notice a connection that stopped carrying anything without being closed; the
+// stream reconnects and resumes, and the listener sees what was written meanwhile.
+void TestFirestoreClient::listenerResumesAfterTheConnectionDiesSilently()
+{
+    SilenceableProxy proxy(quint16(m_emulator.port()));
+    FirestoreSettings settings = settingsFor(proxy.port(), kelvo::test::emulatorIdToken(project, uidA));
+    settings.keepaliveTime = std::chrono::milliseconds(1000);
+    settings.keepaliveTimeout = std::chrono::milliseconds(1000);
+    Firestore db(settings);
+    const DocumentReference user = m_db->doc(QStringLiteral("users/") + uidA);
+    run(user.set({{QStringLiteral("firstName"), QStringLiteral("Ann")}}));
+
+    QList<DocumentSnapshot> seen;
+    std::optional<FirestoreException> failure;
+    ListenerRegistration registration = db.doc(user.path())
+                                            .addSnapshotListener([&](const DocumentSnapshot &snapshot) { seen << snapshot; },
+                                                                 [&](const FirestoreException &error) { failure = error; });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
+
+    // (The emulator closes connections that ping this often after a few pings; that makes
+    // connections, but never abandons a silent one.)
+    const int connections = proxy.connections();
+    proxy.silence();
+    QElapsedTimer sinceSilence;
+    sinceSilence.start();
+    run(user.update({{QStringLiteral("firstName"), QStringLiteral("Bea")}})); // straight to the emulator
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().get(QStringLiteral("firstName")) == Value(QStringLiteral("Bea")), 30000);
+    QCOMPARE(proxy.abandoned(), 1); // the client gave the silent connection up itself
+    QVERIFY(proxy.connections() > connections);
+    QVERIFY2(sinceSilence.elapsed() < 15000, qPrintable(QString::number(sinceSilence.elapsed())));
+    qInfo("resumed %lld ms after the connection went silent", sinceSilence.elapsed());
     QVERIFY2(!failure, failure ? failure->what() : "");
 }
 

@@ -2,6 +2,7 @@
 #include "platform/firebase/firestore/document_snapshot.h"
 #include "platform/firebase/firestore/value.h"
 #include "platform/firebase/firestore/value_codec.h"
+#include "platform/firebase/firestore/value_order.h"
 
 #include <QTest>
 
@@ -9,9 +10,12 @@
 
 using kelvo::firestore::Array;
 using kelvo::firestore::DocumentSnapshot;
+using kelvo::firestore::GeoPoint;
 using kelvo::firestore::Map;
 using kelvo::firestore::Timestamp;
+using kelvo::firestore::Reference;
 using kelvo::firestore::Value;
+using kelvo::firestore::compareValues;
 
 Q_DECLARE_METATYPE(kelvo::firestore::Value)
 Q_DECLARE_METATYPE(kelvo::firestore::Timestamp)
@@ -22,6 +26,38 @@ char *toString(const Value &value)
     return qstrdup(toDebugString(value).toUtf8().constData());
 }
 } // namespace kelvo::firestore
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
+const qint64 twoTo53 = qint64(1) << 53;
+const qint64 int64Max = std::numeric_limits<qint64>::max();
+const qint64 int64Min = std::numeric_limits<qint64>::min();
+
+int sign(int c)
+{
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Values where an order goes wrong most easily: numbers at the edges of exact doubles, NaN in
+// numbers and geo points, texts and map keys beyond U+FFFF, references whose segments compare
+// otherwise than their texts.
+QList<Value> trickyValues()
+{
+    return {Value(), false, true, notANumber, -infinity, std::numeric_limits<double>::lowest(), int64Min, -9223372036854775808.0,
+            -1.5, -1, -1.0, -0.0, 0, 0.0, 0.5, 1, 1.0, twoTo53, double(twoTo53), twoTo53 + 1, double(twoTo53 + 2),
+            int64Max, 9223372036854775808.0, infinity, Timestamp{0, 0}, Timestamp{0, 1}, Timestamp{1, 0}, "", "a", "ab",
+            QStringLiteral("\u00e9"), QStringLiteral("\uffff"), QString::fromUcs4(U"\U00010000"), Value::bytes(""),
+            Value::bytes(QByteArray(1, '\0')), Value::bytes("\xff"), Reference{"a/b"}, Reference{"a/b/c/d"},
+            Reference{"a-/b"}, Reference{"a/b-"},
+            Reference{"projects/q/databases/(default)/documents/a/b", true}, GeoPoint{notANumber, 0}, GeoPoint{notANumber, notANumber}, GeoPoint{0, notANumber}, GeoPoint{0, 0},
+            GeoPoint{-1, 5}, Array{}, Array{1}, Array{1.0}, Array{notANumber}, Array{1, 2}, Map{}, Map{{"a", 1}}, Map{{"a", 1.0}},
+            Map{{"b", 0}}, Map{{QStringLiteral("\uffff"), 1}}, Map{{QString::fromUcs4(U"\U00010000"), 1}},
+            Map{{"a", 1}, {"b", 2}}};
+}
+
+} // namespace
 
 class TestFirestoreValue : public QObject
 {
@@ -148,6 +184,68 @@ private slots:
         const DocumentSnapshot patient(QStringLiteral("patients/p1"), true);
         QCOMPARE(patient.id(), QStringLiteral("p1"));
         QCOMPARE(patient.parentPath(), QStringLiteral("patients"));
+    }
+
+    // compareValues sorts live queries' documents: it must be a strict weak order, or sorting
+    // is undefined.
+    void valueOrderIsAStrictWeakOrder()
+    {
+        const QList<Value> values = trickyValues();
+        const qsizetype n = values.size();
+        QList<QList<int>> c(n, QList<int>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            for (qsizetype j = 0; j < n; ++j)
+                c[i][j] = sign(compareValues(values[i], values[j]));
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            QVERIFY2(c[i][i] == 0, qPrintable(toDebugString(values[i])));
+            for (qsizetype j = 0; j < n; ++j) {
+                QVERIFY2(c[i][j] == -c[j][i], qPrintable(toDebugString(values[i]) + " / " + toDebugString(values[j])));
+                for (qsizetype k = 0; k < n; ++k) {
+                    const bool transitive = !(c[i][j] < 0 && c[j][k] < 0) || c[i][k] < 0;
+                    const bool equivalenceTransitive = !(c[i][j] == 0 && c[j][k] == 0) || c[i][k] == 0;
+                    if (!transitive || !equivalenceTransitive) {
+                        QFAIL(qPrintable(QStringLiteral("not transitive: %1 / %2 / %3")
+                                             .arg(toDebugString(values[i]), toDebugString(values[j]), toDebugString(values[k]))));
+                    }
+                }
+            }
+        }
+    }
+
+    void valueOrder_data()
+    {
+        QTest::addColumn<Value>("a");
+        QTest::addColumn<Value>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("2^53 + 1 after the double 2^53") << Value(twoTo53 + 1) << Value(double(twoTo53)) << 1;
+        QTest::newRow("2^53 equals the double 2^53") << Value(twoTo53) << Value(double(twoTo53)) << 0;
+        QTest::newRow("largest integer before the double 2^63") << Value(int64Max) << Value(9223372036854775808.0) << -1;
+        QTest::newRow("smallest integer equals the double -2^63") << Value(int64Min) << Value(-9223372036854775808.0) << 0;
+        QTest::newRow("1 equals 1.0") << Value(1) << Value(1.0) << 0;
+        QTest::newRow("-0.0 equals 0") << Value(-0.0) << Value(0) << 0;
+        QTest::newRow("-1.5 before -1") << Value(-1.5) << Value(-1) << -1;
+        QTest::newRow("0.5 after 0") << Value(0.5) << Value(0) << 1;
+        QTest::newRow("NaN before every number") << Value(notANumber) << Value(-infinity) << -1;
+        QTest::newRow("infinity after every integer") << Value(infinity) << Value(int64Max) << 1;
+        QTest::newRow("NaN latitude first") << Value(GeoPoint{notANumber, 0}) << Value(GeoPoint{-90, 0}) << -1;
+        QTest::newRow("NaN longitude first") << Value(GeoPoint{0, notANumber}) << Value(GeoPoint{0, -180}) << -1;
+        QTest::newRow("NaN geo points equal") << Value(GeoPoint{notANumber, notANumber}) << Value(GeoPoint{notANumber, notANumber}) << 0;
+        QTest::newRow("texts by UTF-8 bytes") << Value(QStringLiteral("\uffff")) << Value(QString::fromUcs4(U"\U00010000")) << -1;
+        QTest::newRow("map keys by UTF-8 bytes")
+            << Value(Map{{QStringLiteral("\uffff"), 1}, {QString::fromUcs4(U"\U00010000"), 1}})
+            << Value(Map{{QStringLiteral("\uffff"), 1}, {QStringLiteral("\uffffa"), 1}}) << 1;
+        QTest::newRow("references by segments") << Value(Reference{"a/b"}) << Value(Reference{"a-/b"}) << -1;
+        QTest::newRow("arrays of equal numbers") << Value(Array{1}) << Value(Array{1.0}) << 0;
+    }
+
+    void valueOrder()
+    {
+        QFETCH(Value, a);
+        QFETCH(Value, b);
+        QFETCH(int, order);
+        QCOMPARE(sign(compareValues(a, b)), order);
+        QCOMPARE(sign(compareValues(b, a)), -order);
     }
 
     void missingDocumentHoldsNoData()

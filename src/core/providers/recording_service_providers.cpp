@@ -2,7 +2,6 @@
 
 #include "core/providers/recording_state.h"
 #include "platform/async/detached_task.h"
-#include "platform/audio/linux/qt_ffmpeg_audio_recorder.h"
 #include "platform/log/console_log.h"
 
 namespace kelvo {
@@ -15,11 +14,6 @@ QCoro::Task<> disposeService(std::shared_ptr<AudioRecordService> service)
 }
 
 } // namespace
-
-std::unique_ptr<AudioRecorder> createPlatformAudioRecorder()
-{
-    return std::make_unique<QtFfmpegAudioRecorder>();
-}
 
 MobileAudioRecordService *buildMobileAudioRecordService(Ref &ref)
 {

@@ -15,14 +15,12 @@
 
 namespace kelvo {
 
-// Makes the platform recorder each recorder service owns (the Linux recorder unless a test
-// supplies another).
+// Makes the platform recorder each recorder service owns (the platform's, createAudioRecorder(),
+// unless a test supplies another).
 using AudioRecorderFactory = std::function<std::unique_ptr<AudioRecorder>()>;
 
-std::unique_ptr<AudioRecorder> createPlatformAudioRecorder();
-
 inline const auto audioRecorderFactoryProvider =
-    Provider<AudioRecorderFactory>::keepAlive([](Ref &) -> AudioRecorderFactory { return createPlatformAudioRecorder; });
+    Provider<AudioRecorderFactory>::keepAlive([](Ref &) -> AudioRecorderFactory { return createAudioRecorder; });
 
 MobileAudioRecordService *buildMobileAudioRecordService(Ref &ref);
 

@@ -30,10 +30,10 @@ DocumentReference Firestore::doc(const QString &path) const
 
 Query Firestore::collectionGroup(const QString &collectionId) const
 {
-    detail::QuerySpec spec;
-    spec.collectionId = collectionId;
-    spec.allDescendants = true;
-    return Query(m_client, std::move(spec));
+    detail::QueryDefinition definition;
+    definition.collectionId = collectionId;
+    definition.allDescendants = true;
+    return Query(m_client, std::move(definition));
 }
 
 QCoro::Task<> Firestore::runTransactionAttempts(std::function<QCoro::Task<>(Transaction &)> body, int maxAttempts) const

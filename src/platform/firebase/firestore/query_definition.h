@@ -4,11 +4,14 @@
 #include "platform/firebase/firestore/field_path.h"
 #include "platform/firebase/firestore/value.h"
 
-#include <google/firestore/v1/query.pb.h>
-
 #include <QList>
 
 #include <string>
+
+// The protocol's message of a query; only the client's own files see its definition.
+namespace google::firestore::v1 {
+class StructuredQuery;
+}
 
 namespace kelvo::firestore {
 
@@ -31,8 +34,8 @@ namespace detail {
 
 namespace v1 = google::firestore::v1;
 
-// What a query asks for, independent of any connection.
-struct QuerySpec
+// What a query asks for (collection, filters, orderings, limit), independent of any connection.
+struct QueryDefinition
 {
     struct Filter
     {

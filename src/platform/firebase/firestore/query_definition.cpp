@@ -1,7 +1,9 @@
-#include "platform/firebase/firestore/query_spec.h"
+#include "platform/firebase/firestore/query_definition.h"
 
 #include "platform/firebase/firestore/value_codec.h"
 #include "platform/firebase/firestore/value_order.h"
+
+#include <google/firestore/v1/query.pb.h>
 
 namespace kelvo::firestore::detail {
 
@@ -44,12 +46,12 @@ const Value *lookup(const DocumentSnapshot &document, const FieldPath &path)
 
 } // namespace
 
-std::string QuerySpec::parentName(const std::string &root) const
+std::string QueryDefinition::parentName(const std::string &root) const
 {
     return documentName(parentPath, root);
 }
 
-v1::StructuredQuery QuerySpec::toProto(const std::string &root) const
+v1::StructuredQuery QueryDefinition::toProto(const std::string &root) const
 {
     v1::StructuredQuery query;
     auto *from = query.add_from();
@@ -80,7 +82,7 @@ v1::StructuredQuery QuerySpec::toProto(const std::string &root) const
     return query;
 }
 
-bool QuerySpec::lessThan(const DocumentSnapshot &a, const DocumentSnapshot &b) const
+bool QueryDefinition::lessThan(const DocumentSnapshot &a, const DocumentSnapshot &b) const
 {
     static const Value missing;
     for (const Ordering &ordering : orderings) {

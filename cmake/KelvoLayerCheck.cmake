@@ -26,7 +26,11 @@ set(rules
   "desktop/|^host/|the desktop application does not include the host"
   "core/models/|^core/(services|repositories|providers|theme)/|records include only records"
   "core/theme/|^core/(models|services|repositories|providers)/|the theme stands alone"
+  "core/services/|^core/(repositories|providers)/|services are given their collaborators and include no repository or state holder"
+  "core/repositories/|^core/providers/|repositories are given their collaborators and include no state holder"
   "core/models/|^platform/state/|records do not use the state layer"
+  "core/services/|^platform/state/|services do not reach state holders"
+  "core/repositories/|^platform/state/|repositories do not reach state holders"
   "core/|(^platform/.*/linux/|_linux\\.h$|_x11\\.h$)|the core names no Linux implementation (a platform factory chooses it)")
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")

@@ -18,6 +18,8 @@ set(base
 set(cases
   "platform includes core|platform/net/server.h|#include \"core/models/patient.h\"|platform/net/server.h includes \"core/models/patient.h\""
   "core includes desktop|core/providers/router.h|#include \"desktop/app/entry.h\"|core/providers/router.h includes \"desktop/app/entry.h\""
+  "a repository includes a holder|core/repositories/tasks.cpp|#include \"core/providers/lists.h\"|core/repositories/tasks.cpp includes \"core/providers/lists.h\""
+  "a service reaches the state layer|core/services/recorder.cpp|#include \"platform/state/state.h\"|core/services/recorder.cpp includes \"platform/state/state.h\""
   "the core names a Linux class|core/providers/recording.cpp|#include \"platform/audio/linux/qt_recorder.h\"|core/providers/recording.cpp includes \"platform/audio/linux/qt_recorder.h\""
   "protobuf reached through a header|core/providers/query.h|#include \"platform/firestore/query.h\"|core/providers/query.h reaches protobuf or gRPC")
 

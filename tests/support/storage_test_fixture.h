@@ -8,8 +8,8 @@
 #include "firestore_emulator.h"
 
 #include "core/providers/auth_providers.h"
-#include "core/repositories/firestore_provider.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/firestore_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/firebase/firestore/firestore.h"
 #include "platform/log/console_log.h"
 #include "platform/state/state.h"

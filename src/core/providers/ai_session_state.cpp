@@ -1,6 +1,6 @@
 #include "core/providers/ai_session_state.h"
 
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "core/repositories/document_ids.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"

@@ -2,7 +2,7 @@
 
 #include "core/providers/auth_providers.h"
 #include "core/providers/device_id_provider.h"
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/log/console_log.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "core/models/local_date_time.h"
 #include "core/models/patient.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/state/state.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/patient.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/state/state.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/providers/user_stream_provider.h"
 
 #include "core/providers/auth_providers.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/storage_repository_provider.h"
 
 namespace kelvo {
 

@@ -1,16 +1,10 @@
 #include "core/repositories/firebase_storage_repository.h"
 
-#include "core/providers/auth_providers.h"
-#include "core/providers/snackbar_provider.h"
 #include "core/repositories/document_ids.h"
-#include "core/repositories/firestore_provider.h"
 #include "core/services/cloud_function_requests.h"
 #include "core/services/firebase_callable_service.h"
-#include "core/services/snackbar_messenger.h"
-#include "platform/firebase/functions/functions_exception.h"
 #include "platform/async/async_error.h"
 #include "platform/log/console_log.h"
-#include "platform/state/state.h"
 
 #include <QStringList>
 
@@ -135,12 +129,12 @@ Map releasedTaskUpdate(const QString &firstName, const QString &lastName)
 
 } // namespace
 
-FirebaseStorageRepository::FirebaseStorageRepository(Ref &ref)
-    : m_ref(ref.shared_from_this())
+FirebaseStorageRepository::FirebaseStorageRepository(firestore::Firestore db, UidSource signedInUid,
+                                                     std::shared_ptr<FirebaseCallableService> functions)
+    : m_db(std::move(db))
+    , m_signedInUid(std::move(signedInUid))
+    , m_functions(std::move(functions))
 {
-    // Keeps the Firestore instance observed, so that one-time operations and live streams
-    // share its connection instead of opening one each.
-    ref.listen(firestoreProvider, [](const firestore::Firestore &) {});
 }
 
 firestore::DocumentReference FirebaseStorageRepository::writablePatientDoc(const QString &id) const
@@ -151,33 +145,10 @@ firestore::DocumentReference FirebaseStorageRepository::writablePatientDoc(const
 
 QString FirebaseStorageRepository::signedInUid() const
 {
-    const std::optional<auth::User> user = auth()->currentUser();
-    if (!user)
+    const std::optional<QString> uid = m_signedInUid ? m_signedInUid() : std::nullopt;
+    if (!uid)
         throw std::runtime_error("No authenticated user found");
-    return user->uid;
-}
-
-Ref &FirebaseStorageRepository::scopeRef() const
-{
-    const std::shared_ptr<Ref> ref = m_ref.lock();
-    if (!ref || !ref->mounted())
-        throw std::logic_error("the storage repository outlived its state scope");
-    return *ref;
-}
-
-firestore::Firestore FirebaseStorageRepository::db() const
-{
-    return scopeRef().read(firestoreProvider);
-}
-
-std::shared_ptr<AuthRepository> FirebaseStorageRepository::auth() const
-{
-    return scopeRef().read(authRepositoryProvider);
-}
-
-std::shared_ptr<SnackbarMessenger> FirebaseStorageRepository::snackbar() const
-{
-    return scopeRef().read(snackbarMessageProvider);
+    return *uid;
 }
 
 // Users ------------------------------------------------------------------------------------
@@ -248,11 +219,16 @@ QCoro::Task<> FirebaseStorageRepository::updateUser(QString uid, Map data) const
 
 Stream<QList<Patient>> FirebaseStorageRepository::allPatients()
 {
-    const std::optional<auth::User> user = auth()->currentUser();
-    if (!user)
+    const std::optional<QString> uid = m_signedInUid ? m_signedInUid() : std::nullopt;
+    if (!uid)
         return Stream<QList<Patient>>();
+    return allPatients(*uid);
+}
+
+Stream<QList<Patient>> FirebaseStorageRepository::allPatients(const QString &uid)
+{
     const firestore::Query query = db().collection(patientsCollection)
-                                       .whereArrayContains(QStringLiteral("attachedProviders"), user->uid)
+                                       .whereArrayContains(QStringLiteral("attachedProviders"), uid)
                                        .orderBy(QStringLiteral("updatedAt"), firestore::Direction::Descending);
     const std::weak_ptr<FirebaseStorageRepository> weak = weak_from_this();
     return Stream<QList<Patient>>([query, weak](StreamSink<QList<Patient>> sink) -> std::function<void()> {
@@ -364,8 +340,8 @@ QCoro::Task<> FirebaseStorageRepository::discardUnidentifiedPatient(QString id, 
 {
     const auto self = shared_from_this();
     requireWritablePatientId(id);
-    QCoro::Task<QVariantMap> call = FirebaseCallableService::call(
-        cloud_functions::resolveUnassignedTask, cloud_functions::cancelUnassignedTaskData(id), location.value_or(QStringLiteral("us-central1")));
+    QCoro::Task<QVariantMap> call = m_functions->call(cloud_functions::resolveUnassignedTask, cloud_functions::cancelUnassignedTaskData(id),
+                                                      location.value_or(QStringLiteral("us-central1")));
     co_await std::move(call);
     m_patientCache.remove(id);
 }
@@ -396,15 +372,8 @@ QCoro::Task<> FirebaseStorageRepository::deletePatient(QString id, QString regio
 {
     const auto self = shared_from_this();
     requireWritablePatientId(id);
-    try {
-        QCoro::Task<QVariantMap> call =
-            FirebaseCallableService::call(cloud_functions::deletePatient, cloud_functions::deletePatientData(id), region);
-        co_await std::move(call);
-    } catch (const functions::FunctionsException &error) {
-        consoleLog(QStringLiteral("error in delete patient: ") + QString::fromUtf8(error.what()));
-        snackbar()->setMessage(QStringLiteral("Failed to delete patient"));
-        co_return;
-    }
+    QCoro::Task<QVariantMap> call = m_functions->call(cloud_functions::deletePatient, cloud_functions::deletePatientData(id), region);
+    co_await std::move(call);
     m_patientCache.remove(id);
 }
 
@@ -456,7 +425,7 @@ QCoro::Task<> FirebaseStorageRepository::assignUnassignedTaskToPatient(QString r
     requireWritablePatientId(unidentifiedPatientId);
     requireWritablePatientId(targetPatientId);
     requireDocumentId(taskId, "task");
-    QCoro::Task<QVariantMap> call = FirebaseCallableService::call(
+    QCoro::Task<QVariantMap> call = m_functions->call(
         cloud_functions::resolveUnassignedTask, cloud_functions::assignUnassignedTaskData(unidentifiedPatientId, taskId, targetPatientId),
         region);
     co_await std::move(call);

@@ -4,6 +4,7 @@
 #include "core/models/patient.h"
 #include "core/models/task_status.h"
 #include "core/models/user_model.h"
+#include "core/repositories/uid_source.h"
 #include "platform/async/stream.h"
 #include "platform/firebase/firestore/firestore.h"
 
@@ -19,15 +20,13 @@
 
 namespace kelvo {
 
-class AuthRepository;
-class Ref;
-class SnackbarMessenger;
+class FirebaseCallableService;
 
 // The one gateway to Cloud Firestore: the physicians' profiles (collection "users"), their
 // patients ("patients") and the AI tasks under them ("patients/{id}/tasks").
 //
-// At each operation it reads the current Firestore instance, the authentication repository and
-// the snackbar messenger through the root scope it was made in (storageRepositoryProvider).
+// It is given its collaborators: the Firestore database, who is signed in, and the callable
+// service for the three operations that run in the cloud.
 // Reads of one user or patient never fail: they print the error and give the neutral value.
 // Writes, transactions and cloud-function calls pass their failures to the caller. No write
 // goes to an id that is not one path segment or to a neutral patient id (RefusedDocumentIdError).
@@ -38,9 +37,8 @@ public:
     static inline const QString usersCollection = QStringLiteral("users");
     static inline const QString patientsCollection = QStringLiteral("patients");
 
-    // `ref` is the repository holder's own; the Firestore instance it reads stays observed
-    // while the repository lives, so that the operations share one connection.
-    explicit FirebaseStorageRepository(Ref &ref);
+    FirebaseStorageRepository(firestore::Firestore db, UidSource signedInUid,
+                              std::shared_ptr<FirebaseCallableService> functions);
 
     // Users -------------------------------------------------------------------------------
 
@@ -61,10 +59,12 @@ public:
 
     // Patients ----------------------------------------------------------------------------
 
-    // The physician signed in when the stream is made: their patients without placeholder
-    // patients, newest updatedAt first, a new list on every change. Every document read is
-    // cached, placeholders included. Nobody signed in: nothing is delivered and no query made.
-    // Errors of the query reach the listener.
+    // The physician's patients without placeholder patients, newest updatedAt first, a new
+    // list on every change. Every document read is cached, placeholders included. Errors of
+    // the query reach the listener.
+    Stream<QList<Patient>> allPatients(const QString &uid);
+    // The same for the physician signed in when the stream is made. Nobody signed in: nothing
+    // is delivered and no query made.
     Stream<QList<Patient>> allPatients();
     // One value per snapshot of patients/{id}: Patient::empty() while it is missing (not
     // cached), else the patient (cached). Errors are printed and give no value. An id that is
@@ -84,8 +84,8 @@ public:
     QCoro::Task<> discardUnidentifiedPatient(QString id, std::optional<QString> location = std::nullopt);
     QCoro::Task<> completePatient(QString id);
     QCoro::Task<> uncompletePatient(QString id);
-    // Has the cloud side delete the patient, then drops it from the cache. A failed call prints
-    // "error in delete patient: " and shows "Failed to delete patient"; it does not fail.
+    // Has the cloud side delete the patient, then drops it from the cache. A failed call passes
+    // to the caller (the patient actions report it) and leaves the cache.
     QCoro::Task<> deletePatient(QString id, QString region);
     // Every cached patient's demographics by id.
     QMap<QString, firestore::Map> patientDemographicsMap() const;
@@ -145,12 +145,11 @@ private:
     firestore::DocumentReference writablePatientDoc(const QString &id) const;
     // The signed-in physician's uid; "No authenticated user found" when nobody is signed in.
     QString signedInUid() const;
-    firestore::Firestore db() const;
-    std::shared_ptr<AuthRepository> auth() const;
-    std::shared_ptr<SnackbarMessenger> snackbar() const;
-    Ref &scopeRef() const;
+    const firestore::Firestore &db() const { return m_db; }
 
-    std::weak_ptr<Ref> m_ref;
+    firestore::Firestore m_db;
+    UidSource m_signedInUid;
+    std::shared_ptr<FirebaseCallableService> m_functions;
     QHash<QString, Patient> m_patientCache;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/config/build_settings.h"
 #include "platform/firebase/firestore/firestore.h"
-#include "platform/state/state.h"
 
 #include <memory>
 
@@ -15,11 +14,8 @@ firestore::FirestoreSettings firestoreSettings(const FirebaseOptions &options,
                                                std::shared_ptr<firestore::TokenSource> tokenSource);
 
 // The default Cloud Firestore instance: the default Firebase app's project and Firestore host,
-// authorised with the signed-in user's ID token. Disposed when no longer observed (the
-// connection closes once the last reference made from it is gone).
+// authorised with the signed-in user's ID token (the connection closes once the last copy and
+// the last reference made from it are gone).
 firestore::Firestore defaultFirestore();
-
-inline const auto firestoreProvider =
-    Provider<firestore::Firestore>::autoDispose([](Ref &) { return defaultFirestore(); });
 
 } // namespace kelvo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/ai_task.h"
-#include "core/repositories/ai_repository.h"
+#include "core/providers/ai_pipeline/ai_repository.h"
 #include "platform/state/state.h"
 
 #include <QByteArray>

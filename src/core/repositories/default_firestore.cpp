@@ -1,4 +1,4 @@
-#include "core/repositories/firestore_provider.h"
+#include "core/repositories/default_firestore.h"
 
 #include "core/repositories/firebase_auth_token_source.h"
 #include "platform/firebase/firebase_app.h"

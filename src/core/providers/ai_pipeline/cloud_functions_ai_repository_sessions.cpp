@@ -1,4 +1,4 @@
-#include "core/repositories/cloud_functions_ai_repository.h"
+#include "core/providers/ai_pipeline/cloud_functions_ai_repository.h"
 
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
@@ -7,9 +7,9 @@
 #include "core/providers/note_preferences.h"
 #include "core/providers/navigation_service_provider.h"
 #include "core/providers/snackbar_provider.h"
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "core/repositories/document_ids.h"
-#include "core/repositories/state_error.h"
+#include "core/providers/ai_pipeline/state_error.h"
 #include "core/services/cloud_function_requests.h"
 #include "platform/async/clock.h"
 #include "platform/async/detached_task.h"

@@ -1,10 +1,10 @@
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 
+#include "core/providers/callable_service_provider.h"
 #include "core/providers/recording_service_providers.h"
 #include "core/providers/recording_state.h"
 #include "core/providers/screenshot_controller.h"
-#include "core/repositories/storage_repository_provider.h"
-#include "core/services/firebase_callable_service.h"
+#include "core/providers/storage_repository_provider.h"
 
 #include <stdexcept>
 
@@ -17,9 +17,11 @@ namespace {
 class StorageAiPipelinePorts final : public AiPipelinePorts
 {
 public:
-    StorageAiPipelinePorts(Ref &ref, std::shared_ptr<FirebaseStorageRepository> storage)
+    StorageAiPipelinePorts(Ref &ref, std::shared_ptr<FirebaseStorageRepository> storage,
+                           std::shared_ptr<FirebaseCallableService> functions)
         : m_ref(ref.shared_from_this())
         , m_storage(std::move(storage))
+        , m_functions(std::move(functions))
     {
     }
 
@@ -74,12 +76,12 @@ public:
 
     QCoro::Task<QVariantMap> callFunction(QString name, QVariantMap data, QString region) override
     {
-        return FirebaseCallableService::call(std::move(name), std::move(data), std::move(region));
+        return m_functions->call(std::move(name), std::move(data), std::move(region));
     }
 
     QCoro::Task<QVariantMap> callFunctionWithBody(QString name, QByteArray body, QString region) override
     {
-        return FirebaseCallableService::callWithBody(std::move(name), std::move(body), std::move(region));
+        return m_functions->callWithBody(std::move(name), std::move(body), std::move(region));
     }
 
     QCoro::Task<QList<InputDevice>> getMicrophones() override { return recorder()->getMicrophones(); }
@@ -121,7 +123,7 @@ private:
         return ref && ref->mounted() ? ref : nullptr;
     }
 
-    MobileAudioRecordService *recorder() const
+    std::shared_ptr<MobileAudioRecordService> recorder() const
     {
         const std::shared_ptr<Ref> ref = liveScope();
         if (!ref)
@@ -131,13 +133,14 @@ private:
 
     std::weak_ptr<Ref> m_ref;
     std::shared_ptr<FirebaseStorageRepository> m_storage;
+    std::shared_ptr<FirebaseCallableService> m_functions;
 };
 
 } // namespace
 
 std::shared_ptr<AiPipelinePorts> makeAiPipelinePorts(Ref &ref)
 {
-    return std::make_shared<StorageAiPipelinePorts>(ref, ref.watch(storageRepositoryProvider));
+    return std::make_shared<StorageAiPipelinePorts>(ref, ref.watch(storageRepositoryProvider), ref.watch(callableServiceProvider));
 }
 
 } // namespace kelvo

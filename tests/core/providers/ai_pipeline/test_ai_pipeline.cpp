@@ -9,7 +9,7 @@
 #include "core/providers/preference_keys.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/providers/user_stream_provider.h"
-#include "core/repositories/ai_repository_provider.h"
+#include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "platform/async/manual_clock.h"
 #include "platform/log/console_log.h"
 #include "platform/system/qsettings_preference_store.h"

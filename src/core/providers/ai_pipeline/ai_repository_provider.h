@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/repositories/ai_repository.h"
-#include "core/repositories/cloud_functions_ai_repository.h"
+#include "core/providers/ai_pipeline/ai_repository.h"
+#include "core/providers/ai_pipeline/cloud_functions_ai_repository.h"
 #include "platform/state/state.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/providers/auth_providers.h"
 #include "core/providers/shared_preferences_provider.h"
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/async/clock.h"
 #include "platform/async/manual_clock.h"
 #include "platform/system/qsettings_preference_store.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+// Who is signed in, asked at the moment an operation needs it: the uid, or none.
+using UidSource = std::function<std::optional<QString>()>;
+
+} // namespace kelvo

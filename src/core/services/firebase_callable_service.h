@@ -17,6 +17,8 @@ class FirebaseCallableService
 {
 public:
     static constexpr std::chrono::seconds timeout{600};
+    // Where a call goes that names no region, and where the region text "us" is sent.
+    static inline const QString defaultRegion = QStringLiteral("us-central1");
 
     virtual ~FirebaseCallableService() = default;
 
@@ -27,7 +29,7 @@ public:
     // large to build as a tree (processTaskRequestBody).
     virtual QCoro::Task<QVariantMap> callWithBody(QString functionName, QByteArray body, QString region);
 
-    // "us" → "us-central1"; every other region text unchanged.
+    // "us" → defaultRegion; every other region text unchanged.
     static QString mapRegion(const QString &region);
 
 private:

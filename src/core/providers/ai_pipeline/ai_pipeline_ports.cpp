@@ -12,135 +12,127 @@ namespace kelvo {
 
 namespace {
 
-// The storage repository, the callable service, the task recorder service and the screenshot
-// controller of the scope the ports were made in.
-class StorageAiPipelinePorts final : public AiPipelinePorts
+// The task documents and patients of the storage repository.
+class StoragePorts final : public AiTaskStore, public AiPatientStore
 {
 public:
-    StorageAiPipelinePorts(Ref &ref, std::shared_ptr<FirebaseStorageRepository> storage,
-                           std::shared_ptr<FirebaseCallableService> functions)
-        : m_ref(ref.shared_from_this())
-        , m_storage(std::move(storage))
-        , m_functions(std::move(functions))
+    explicit StoragePorts(std::shared_ptr<FirebaseStorageRepository> storage)
+        : m_storage(std::move(storage))
     {
     }
 
     Stream<QList<AITask>> watchTasks(const QString &uid) override { return m_storage->watchTasks(uid); }
-
     QCoro::Task<> createTask(QString taskId, QString patientId, QString patientName, TaskStatus status, QString deviceId,
                              std::optional<QString> errorMessage) override
     {
-        const auto storage = m_storage;
-        co_await storage->createTask(std::move(taskId), std::move(patientId), std::move(patientName), status,
-                                     std::move(deviceId), std::move(errorMessage));
+        return m_storage->createTask(std::move(taskId), std::move(patientId), std::move(patientName), status, std::move(deviceId),
+                                     std::move(errorMessage));
     }
-
     QCoro::Task<bool> transitionTask(QString patientId, QString taskId, QList<TaskStatus> allowed, TaskStatus newStatus,
                                      std::optional<QString> errorMessage) override
     {
-        const auto storage = m_storage;
-        co_return co_await storage->transitionTask(std::move(patientId), std::move(taskId), std::move(allowed), newStatus,
-                                                   std::move(errorMessage));
+        return m_storage->transitionTask(std::move(patientId), std::move(taskId), std::move(allowed), newStatus,
+                                         std::move(errorMessage));
     }
-
     QCoro::Task<> discontinueTask(QString patientId, QString taskId) override
     {
-        const auto storage = m_storage;
-        co_await storage->discontinueTask(std::move(patientId), std::move(taskId));
+        return m_storage->discontinueTask(std::move(patientId), std::move(taskId));
     }
 
-    QCoro::Task<> touchPatient(QString patientId) override
-    {
-        const auto storage = m_storage;
-        const firestore::Map nothing;
-        co_await storage->updatePatient(std::move(patientId), nothing);
-    }
-
-    QCoro::Task<Patient> getPatientData(QString patientId) override
-    {
-        const auto storage = m_storage;
-        co_return co_await storage->getPatientData(std::move(patientId));
-    }
-
-    QCoro::Task<QString> createUnidentifiedPatient() override
-    {
-        const auto storage = m_storage;
-        co_return co_await storage->createUnidentifiedPatient();
-    }
-
+    QCoro::Task<> touchPatient(QString patientId) override { return touch(m_storage, std::move(patientId)); }
+    QCoro::Task<Patient> getPatientData(QString patientId) override { return m_storage->getPatientData(std::move(patientId)); }
+    QCoro::Task<QString> createUnidentifiedPatient() override { return m_storage->createUnidentifiedPatient(); }
     QCoro::Task<> discardUnidentifiedPatient(QString patientId, std::optional<QString> region) override
     {
-        const auto storage = m_storage;
-        co_await storage->discardUnidentifiedPatient(std::move(patientId), std::move(region));
-    }
-
-    QCoro::Task<QVariantMap> callFunction(QString name, QVariantMap data, QString region) override
-    {
-        return m_functions->call(std::move(name), std::move(data), std::move(region));
-    }
-
-    QCoro::Task<QVariantMap> callFunctionWithBody(QString name, QByteArray body, QString region) override
-    {
-        return m_functions->callWithBody(std::move(name), std::move(body), std::move(region));
-    }
-
-    QCoro::Task<QList<InputDevice>> getMicrophones() override { return recorder()->getMicrophones(); }
-
-    QCoro::Task<> startRecorder(std::optional<InputDevice> device) override
-    {
-        return recorder()->start(std::move(device));
-    }
-
-    QCoro::Task<std::optional<QString>> stopRecorder() override
-    {
-        const std::shared_ptr<Ref> ref = liveScope();
-        if (!ref)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<QString>> stop = ref->read(mobileAudioRecordServiceProvider)->stop();
-        co_return co_await std::move(stop);
-    }
-
-    bool recorderIsRecording() override
-    {
-        const std::shared_ptr<Ref> ref = liveScope();
-        return ref && ref->read(recordingStateProvider);
-    }
-
-    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override
-    {
-        const std::shared_ptr<Ref> ref = liveScope();
-        if (!ref)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<QByteArray>> capture = ref->notifier(screenshotControllerProvider).takeScreenshot();
-        co_return co_await std::move(capture);
+        return m_storage->discardUnidentifiedPatient(std::move(patientId), std::move(region));
     }
 
 private:
-    // The holder of the ports, or none once it has been disposed (the scope is going away).
-    std::shared_ptr<Ref> liveScope() const
+    static QCoro::Task<> touch(std::shared_ptr<FirebaseStorageRepository> storage, QString patientId)
     {
-        std::shared_ptr<Ref> ref = m_ref.lock();
-        return ref && ref->mounted() ? ref : nullptr;
+        QCoro::Task<firestore::DocumentReference> write = storage->updatePatient(patientId, firestore::Map());
+        co_await std::move(write);
     }
 
-    std::shared_ptr<MobileAudioRecordService> recorder() const
+    std::shared_ptr<FirebaseStorageRepository> m_storage;
+};
+
+// The holder element of the ports while it is in use, or none once it has been disposed (the
+// scope is going away).
+std::shared_ptr<Ref> live(const std::weak_ptr<Ref> &weak)
+{
+    std::shared_ptr<Ref> ref = weak.lock();
+    return ref && ref->mounted() ? ref : nullptr;
+}
+
+// The task recorder service and its recording flag.
+class RecorderPort final : public AiRecorder
+{
+public:
+    explicit RecorderPort(Ref &ref)
+        : m_ref(ref.weak_from_this())
     {
-        const std::shared_ptr<Ref> ref = liveScope();
+    }
+
+    QCoro::Task<QList<InputDevice>> getMicrophones() override { return service()->getMicrophones(); }
+    QCoro::Task<> start(std::optional<InputDevice> device) override { return service()->start(std::move(device)); }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        const std::shared_ptr<Ref> ref = live(m_ref);
+        if (!ref)
+            return nothing();
+        return ref->read(mobileAudioRecordServiceProvider)->stop();
+    }
+    bool isRecording() override
+    {
+        const std::shared_ptr<Ref> ref = live(m_ref);
+        return ref && ref->read(recordingStateProvider);
+    }
+
+private:
+    static QCoro::Task<std::optional<QString>> nothing() { co_return std::nullopt; }
+
+    std::shared_ptr<MobileAudioRecordService> service() const
+    {
+        const std::shared_ptr<Ref> ref = live(m_ref);
         if (!ref)
             throw std::runtime_error("The task recorder is not available.");
         return ref->read(mobileAudioRecordServiceProvider);
     }
 
     std::weak_ptr<Ref> m_ref;
-    std::shared_ptr<FirebaseStorageRepository> m_storage;
-    std::shared_ptr<FirebaseCallableService> m_functions;
+};
+
+// The screenshot controller.
+class ScreenPort final : public AiScreen
+{
+public:
+    explicit ScreenPort(Ref &ref)
+        : m_ref(ref.weak_from_this())
+    {
+    }
+
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override
+    {
+        const std::shared_ptr<Ref> ref = live(m_ref);
+        if (!ref)
+            return nothing();
+        return ref->notifier(screenshotControllerProvider).takeScreenshot();
+    }
+
+private:
+    static QCoro::Task<std::optional<QByteArray>> nothing() { co_return std::nullopt; }
+
+    std::weak_ptr<Ref> m_ref;
 };
 
 } // namespace
 
-std::shared_ptr<AiPipelinePorts> makeAiPipelinePorts(Ref &ref)
+AiPipelinePorts makeAiPipelinePorts(Ref &ref)
 {
-    return std::make_shared<StorageAiPipelinePorts>(ref, ref.watch(storageRepositoryProvider), ref.watch(callableServiceProvider));
+    auto storage = std::make_shared<StoragePorts>(ref.watch(storageRepositoryProvider));
+    return AiPipelinePorts{storage, storage, ref.watch(callableServiceProvider), std::make_shared<RecorderPort>(ref),
+                           std::make_shared<ScreenPort>(ref)};
 }
 
 } // namespace kelvo

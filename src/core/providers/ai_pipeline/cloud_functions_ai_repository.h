@@ -1,12 +1,10 @@
 #pragma once
 
-#include "core/models/ai_task.h"
 #include "core/providers/ai_pipeline/ai_repository.h"
+#include "core/providers/ai_pipeline/ai_session_control.h"
+#include "core/providers/ai_pipeline/ai_task_queue.h"
 #include "platform/state/state.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -15,79 +13,45 @@
 
 namespace kelvo {
 
-class AiPipelinePorts;
-
-// The AI pipeline over the cloud functions. It works the task queue: for every patient it
-// sends the oldest open task to processAiTaskV2 when this machine recorded it, and marks this
-// machine's tasks left in processing as interrupted. It also runs the recording sessions.
-// Everything runs on the UI thread; the flags aiIsRecording and aiIsPending are the only guards.
-class CloudFunctionsAIRepository final : public AIRepository,
-                                         public std::enable_shared_from_this<CloudFunctionsAIRepository>
+// The AI pipeline over the cloud functions: the recording sessions (AiSessionControl) and the
+// task queue with its task actions (AiTaskQueue). It lives in the state layer: both halves read
+// the other holders through the element of aiRepositoryProvider and reach storage, functions,
+// recorder and screen through the narrow ports of aiPipelinePortsProvider. Everything runs on
+// the UI thread.
+class CloudFunctionsAIRepository final : public AIRepository
 {
 public:
-    // How long a task id stays in flight after its attempt ended.
-    static constexpr std::chrono::seconds releaseDelay{3};
-    // The longest failure text stored on a task, in UTF-16 code units.
-    static constexpr qsizetype maxStoredErrorLength = 500;
-
-    // `ref` is the repository holder's own; the object must then be started with start().
+    // `ref` is the repository holder's own element; start() then starts the queue.
     explicit CloudFunctionsAIRepository(Ref &ref);
     // Listens to the task list (reconciling at once and on every change).
-    void start(Ref &ref);
+    void start(Ref &ref) { m_queue->start(ref); }
 
-    QCoro::Task<> handlePositiveButtonPress() override;
-    QCoro::Task<> handleNegativeButtonPress() override;
-    QCoro::Task<> initialPress() override;
-    QCoro::Task<> sendScreenshot() override;
-    QCoro::Task<> startSelectedPatient(QString patientId) override;
-    QCoro::Task<> startUnassigned() override;
-    QCoro::Task<> stopProcessing() override;
-    QCoro::Task<> stopRecordingAndProcess() override;
-    QCoro::Task<> identifyPatientOnly() override;
-    QCoro::Task<> identifyOrAddFocusedPatient(QByteArray screenshot) override;
-    QCoro::Task<> retryTask(QString taskId) override;
-    QCoro::Task<bool> identifyUnassignedTask(QString taskId) override;
+    QCoro::Task<> handlePositiveButtonPress() override { return m_sessions->handlePositiveButtonPress(); }
+    QCoro::Task<> handleNegativeButtonPress() override { return m_sessions->handleNegativeButtonPress(); }
+    QCoro::Task<> initialPress() override { return m_sessions->initialPress(); }
+    QCoro::Task<> sendScreenshot() override { return m_sessions->sendScreenshot(); }
+    QCoro::Task<> startSelectedPatient(QString patientId) override { return m_sessions->startSelectedPatient(std::move(patientId)); }
+    QCoro::Task<> startUnassigned() override { return m_sessions->startUnassigned(); }
+    QCoro::Task<> stopProcessing() override { return m_sessions->stopProcessing(); }
+    QCoro::Task<> stopRecordingAndProcess() override { return m_sessions->stopRecordingAndProcess(); }
+    QCoro::Task<> identifyPatientOnly() override { return m_sessions->identifyPatientOnly(); }
+    QCoro::Task<> identifyOrAddFocusedPatient(QByteArray screenshot) override
+    {
+        return m_sessions->identifyOrAddFocusedPatient(std::move(screenshot));
+    }
+    QCoro::Task<> retryTask(QString taskId) override { return m_queue->retryTask(std::move(taskId)); }
+    QCoro::Task<bool> identifyUnassignedTask(QString taskId) override { return m_queue->identifyUnassignedTask(std::move(taskId)); }
+    // Nothing to do after a note section was saved.
     QCoro::Task<> onSectionSaved() override;
-    bool isRecording() const override;
-    bool isPending() const override;
+    bool isRecording() const override { return m_sessions->isRecording(); }
+    bool isPending() const override { return m_sessions->isPending(); }
 
-    const QSet<QString> &inFlightTaskIds() const { return m_inFlightTaskIds; }
-    const std::optional<QString> &currentSessionId() const { return m_currentSessionId; }
+    const QSet<QString> &inFlightTaskIds() const { return m_queue->inFlightTaskIds(); }
+    const std::optional<QString> &currentSessionId() const { return m_sessions->currentSessionId(); }
 
 private:
-    // Task queue.
-    void reconcile(const QList<AITask> &tasks);
-    QCoro::Task<> processTask(AITask task);
-    QCoro::Task<> markInterrupted(AITask task);
-    QCoro::Task<> sendTask(AITask task);
-    void release(const QString &taskId);
-
-    // Sessions.
-    QCoro::Task<> startRecording();
-    QCoro::Task<std::optional<QString>> stopRecording();
-    QCoro::Task<bool> beginUnassignedSession();
-    QCoro::Task<> discardPlaceholder(QString patientId);
-    QCoro::Task<> startRecorderOnce();
-    void openSession();
-    void go(const QString &path) const;
-    std::optional<QString> currentPath() const;
-    void showSnackBar(const QString &message, std::chrono::milliseconds duration = std::chrono::seconds(3)) const;
-    // The guard of the starts and of identifying: while recording, `whileRecording` is shown;
-    // while a start or identification is pending, "System is busy.". True when turned away.
-    bool turnedAway(const QString &whileRecording) const;
-    void setRecording(bool value) const;
-    void setPending(bool value) const;
-    std::optional<QString> selectedPatientId() const;
-    QString region() const;
-    std::shared_ptr<AiPipelinePorts> ports() const;
-    Ref &scopeRef() const;
-    bool alive() const;
-
-    std::weak_ptr<Ref> m_ref;
-    QSet<QString> m_inFlightTaskIds;
-    std::optional<QString> m_currentSessionId;
-    std::optional<QString> m_placeholderPatientId;
-    QHash<QString, QList<QByteArray>> m_sessionScreenshots;
+    std::shared_ptr<AiSessionControl> m_sessions;
+    std::shared_ptr<AiTaskQueue> m_queue;
 };
 
 } // namespace kelvo

@@ -19,8 +19,13 @@
 namespace kelvo::test {
 
 // The task documents, patients, cloud functions, recorder and screen of the AI pipeline, in
-// memory. Status moves follow the stored status as the storage transactions do.
-class FakeAiPipelinePorts final : public AiPipelinePorts
+// memory: one object behind every port. Status moves follow the stored status as the storage
+// transactions do.
+class FakeAiPipelinePorts final : public AiTaskStore,
+                                  public AiPatientStore,
+                                  public FirebaseCallableService,
+                                  public AiRecorder,
+                                  public AiScreen
 {
 public:
     QList<AITask> tasks;
@@ -104,13 +109,13 @@ public:
         co_return;
     }
 
-    QCoro::Task<QVariantMap> callFunction(QString name, QVariantMap, QString) override
+    QCoro::Task<QVariantMap> call(QString name, QVariantMap, QString) override
     {
         calls << name;
         co_return QVariantMap(identifyAnswer);
     }
 
-    QCoro::Task<QVariantMap> callFunctionWithBody(QString name, QByteArray body, QString) override
+    QCoro::Task<QVariantMap> callWithBody(QString name, QByteArray body, QString) override
     {
         const QString taskId = QJsonDocument::fromJson(body).object().value("data").toObject().value("taskId").toString();
         calls << name + QLatin1Char(' ') + taskId;
@@ -121,19 +126,19 @@ public:
     }
 
     QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>{}; }
-    QCoro::Task<> startRecorder(std::optional<InputDevice>) override
+    QCoro::Task<> start(std::optional<InputDevice>) override
     {
         if (recorderFails)
             throw std::runtime_error("no input");
         recording = true;
         co_return;
     }
-    QCoro::Task<std::optional<QString>> stopRecorder() override
+    QCoro::Task<std::optional<QString>> stop() override
     {
         recording = false;
         co_return std::optional<QString>(recordingPath);
     }
-    bool recorderIsRecording() override { return recording; }
+    bool isRecording() override { return recording; }
     QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::optional<QByteArray>(screenshot); }
 };
 
@@ -144,7 +149,7 @@ struct FakePipelineScope
     ManualClock clock;
     ScopedClock installed{clock};
     QTemporaryDir dir;
-    QSettingsPreferenceStore store{dir.filePath(QStringLiteral("prefs.ini"))};
+    std::shared_ptr<QSettingsPreferenceStore> store = std::make_shared<QSettingsPreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
     std::shared_ptr<FakeAiPipelinePorts> ports = std::make_shared<FakeAiPipelinePorts>();
     std::unique_ptr<Scope> scope;
 
@@ -153,8 +158,8 @@ struct FakePipelineScope
         auth::User user;
         user.uid = QStringLiteral("physician-a");
         QList<Override> overrides{
-            sharedPreferencesProvider.overrideWithValue(&store),
-            aiPipelinePortsProvider.overrideWithValue(std::static_pointer_cast<AiPipelinePorts>(ports)),
+            sharedPreferencesProvider.overrideWithValue(store),
+            aiPipelinePortsProvider.overrideWithValue(AiPipelinePorts{ports, ports, ports, ports, ports}),
             authStateProvider.overrideWith(
                 [user](Ref &) { return Stream<std::optional<auth::User>>::value(std::optional<auth::User>(user)); }),
         };

@@ -34,7 +34,7 @@ struct Pipeline : test::FakePipelineScope
 
     Pipeline()
     {
-        store.setText(QString::fromLatin1(preferencekeys::deviceId), thisMachine);
+        store->setText(QString::fromLatin1(preferencekeys::deviceId), thisMachine);
         audioPath = dir.filePath(QStringLiteral("recording_1.m4a"));
         QFile audio(audioPath);
         audio.open(QIODevice::WriteOnly);

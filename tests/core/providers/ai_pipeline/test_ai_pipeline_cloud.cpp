@@ -49,7 +49,7 @@ class TestAiPipelineCloud : public QObject
     std::optional<ScopedClock> m_installedClock;
     test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
-    std::unique_ptr<QSettingsPreferenceStore> m_store;
+    std::shared_ptr<QSettingsPreferenceStore> m_store;
     std::shared_ptr<test::FakeAudioRecorder::Script> m_recorder;
     std::optional<QByteArray> m_screen;
     std::unique_ptr<Scope> m_scope;
@@ -116,12 +116,12 @@ private Q_SLOTS:
     {
         QString output;
         QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
-        m_store = std::make_unique<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_recorder = std::make_shared<test::FakeAudioRecorder::Script>();
         m_recorder->fileContent = QByteArray(4000, '\x21');
         m_screen.reset();
         m_scope = std::make_unique<Scope>(QList<Override>{
-            sharedPreferencesProvider.overrideWithValue(m_store.get()),
+            sharedPreferencesProvider.overrideWithValue(m_store),
             audioRecorderFactoryProvider.overrideWithValue([this]() -> std::unique_ptr<AudioRecorder> {
                 return std::make_unique<test::FakeAudioRecorder>(m_recorder);
             }),

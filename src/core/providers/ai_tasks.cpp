@@ -1,6 +1,6 @@
 #include "core/providers/ai_tasks.h"
 
-#include "core/providers/auth_providers.h"
+#include "core/providers/current_uid_provider.h"
 #include "core/providers/device_id_provider.h"
 #include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/log/console_log.h"
@@ -32,11 +32,11 @@ qint64 secondsBetween(const LocalDateTime &earlier, const LocalDateTime &later)
 
 QList<AITask> AiTasks::build(Ref &ref)
 {
-    const std::optional<auth::User> user = ref.watch(authStateProvider).valueOr(std::nullopt);
+    const std::optional<QString> uid = watchPhysician(ref);
     m_remote.clear();
-    if (user) {
+    if (uid) {
         const std::shared_ptr<AiTaskStore> store = ref.read(aiPipelinePortsProvider).tasks;
-        auto subscription = std::make_shared<Subscription>(store->watchTasks(user->uid).listen(
+        auto subscription = std::make_shared<Subscription>(store->watchTasks(*uid).listen(
             [this](const QList<AITask> &tasks) {
                 m_remote = tasks;
                 publish();
@@ -136,6 +136,8 @@ QCoro::Task<> AiTasks::cancelTask(QString taskId)
     } catch (const std::exception &error) {
         consoleLog(QStringLiteral("[AiTasks] failed to cancel ") + taskId + QStringLiteral(": ")
                    + QString::fromUtf8(error.what()));
+        // The task actions show it (the task stays as it was).
+        throw;
     }
 }
 

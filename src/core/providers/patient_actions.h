@@ -12,7 +12,7 @@ namespace kelvo {
 // The patient actions that screens and keys start without waiting: complete and reopen (the
 // Insert Note keys, the navigation column), delete (the navigation column) and a note section's
 // save (the patient view). Each ends in the holder's state: idle, or the error that ended it.
-class PatientActions final : public ActionNotifier
+class PatientActions final : public PhysicianActionNotifier
 {
 public:
     QCoro::Task<> completePatient(QString patientId);

@@ -9,6 +9,7 @@ namespace kelvo::firestore {
 
 // The status codes of the Firestore service (the one table of platform/firebase/status_code.h).
 using ErrorCode = StatusCode;
+using kelvo::isPermanentError;
 
 // The one error of the Firestore layer: what the service (or this client, for a malformed
 // answer or a bad argument) reported. what() and toString() read

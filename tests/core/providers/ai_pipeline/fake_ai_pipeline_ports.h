@@ -5,6 +5,7 @@
 #include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/async/clock.h"
 #include "platform/async/manual_clock.h"
+#include "platform/firebase/functions/functions_exception.h"
 #include "platform/system/qsettings_preference_store.h"
 
 #include <QJsonDocument>
@@ -45,8 +46,16 @@ public:
     bool recording = false;
     int placeholders = 0;
     QStringList discarded;
+    bool writesFail = false;                             // task writes and discards throw
+    std::optional<functions::FunctionsException> callFailure; // call() throws it
 
     void deliver() { taskStream.add(tasks); }
+
+    void failIfAsked() const
+    {
+        if (writesFail)
+            throw std::runtime_error("the database is unreachable");
+    }
 
     void setStatus(const QString &taskId, TaskStatus status, std::optional<QString> message = std::nullopt)
     {
@@ -83,6 +92,7 @@ public:
     QCoro::Task<bool> transitionTask(QString, QString taskId, QList<TaskStatus> allowed, TaskStatus newStatus,
                                      std::optional<QString> errorMessage) override
     {
+        failIfAsked();
         for (const AITask &task : std::as_const(tasks)) {
             if (task.id() == taskId && allowed.contains(task.status())) {
                 writes << QStringLiteral("transition %1 %2").arg(taskId, taskStatusName(newStatus));
@@ -97,6 +107,7 @@ public:
 
     QCoro::Task<> discontinueTask(QString, QString taskId) override
     {
+        failIfAsked();
         writes << QStringLiteral("discontinue %1").arg(taskId);
         co_return;
     }
@@ -105,12 +116,15 @@ public:
     QCoro::Task<QString> createUnidentifiedPatient() override { co_return QStringLiteral("placeholder-%1").arg(++placeholders); }
     QCoro::Task<> discardUnidentifiedPatient(QString patientId, std::optional<QString>) override
     {
+        failIfAsked();
         discarded << patientId;
         co_return;
     }
 
     QCoro::Task<QVariantMap> call(QString name, QVariantMap, QString) override
     {
+        if (callFailure)
+            throw *callFailure;
         calls << name;
         co_return QVariantMap(identifyAnswer);
     }

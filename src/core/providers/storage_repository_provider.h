@@ -10,11 +10,12 @@
 
 namespace kelvo {
 
-// The repository of the process, made at its first read over the Firestore instance, the
-// authentication repository and the callable service; it and its patient cache live as long as
-// the root scope.
+// The storage repository over the Firestore instance, the authentication repository and the
+// callable service, made at its first read and again at every change of physician: its patient
+// cache holds one physician's patients, never served to the next.
 //   co_await scope.read(storageRepositoryProvider)->updateUser(uid, {{"debugMode", true}});
 inline const auto storageRepositoryProvider = Provider<std::shared_ptr<FirebaseStorageRepository>>::keepAlive([](Ref &ref) {
+    ref.watch(currentUidProvider);
     return std::make_shared<FirebaseStorageRepository>(ref.watch(firestoreProvider), signedInUidOf(ref.watch(authRepositoryProvider)),
                                                        ref.watch(callableServiceProvider));
 });

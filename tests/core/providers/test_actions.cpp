@@ -63,7 +63,8 @@ struct Actions : test::FakePipelineScope
         QStringList states;
         const Subscription watch = scope->listen(holder, [&](const ActionState &state) { states << shown(state); }, true);
         runDetached(start(scope->notifier(holder)));
-        QTest::qWaitFor([&] { return states.size() >= 3; }, 5000);
+        if (!QTest::qWaitFor([&] { return states.size() >= 3; }, 5000))
+            states << QStringLiteral("timed out");
         return states;
     }
 };

@@ -9,6 +9,7 @@
 #include "core/providers/note_preferences.h"
 #include "core/providers/patient_list_providers.h"
 #include "core/providers/selected_patient_providers.h"
+#include "core/providers/storage_repository_provider.h"
 #include "core/providers/user_stream_provider.h"
 
 #include <QRegularExpression>
@@ -108,9 +109,7 @@ private slots:
     void observerFollowsSignInSignOutAndTheNextPhysician()
     {
         SwitchableSignIn signIn;
-        QList<Override> overrides = signIn.overrides();
-        overrides << firestoreProvider.overrideWithValue(firestore::Firestore(emulatorSettings(m_storage.port(), signIn.tokens())));
-        Scope root(overrides);
+        Scope root(overridesFor(signIn));
 
         // Subscribed before anybody signs in, as the router and the panels are.
         Observed seen;
@@ -169,7 +168,46 @@ private slots:
         QCOMPARE(root.read(patientProvider(QStringLiteral("a1"))).hasValue(), false);
     }
 
+    // From one physician straight to the next (no sign-out between): the next one's data loads
+    // on a connection of their own, and neither the lists nor the patient cache hand out the
+    // previous physician's.
+    void straightToTheNextPhysician()
+    {
+        SwitchableSignIn signIn;
+        signIn.signIn(physicianA);
+        Scope root(overridesFor(signIn));
+        QStringList lists;
+        const Subscription watch = root.listen(
+            fbPatientListProvider, [&](const AsyncValue<QList<Patient>> &v) { lists << line(v, ids); }, true);
+        const Subscription tasks = root.listen(aiTasksProvider, [](const QList<AITask> &) {});
+        QTRY_COMPARE_WITH_TIMEOUT(lists.last(), QStringLiteral("a2,a1"), 30000);
+        QVERIFY(root.read(storageRepositoryProvider)->patientCache().contains(QStringLiteral("a1")));
+
+        lists.clear();
+        signIn.signIn(physicianB);
+        QVERIFY(!root.read(storageRepositoryProvider)->patientCache().contains(QStringLiteral("a1")));
+        QTRY_COMPARE_WITH_TIMEOUT(lists.last(), QStringLiteral("b1"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(taskIds(root.read(aiTasksProvider)), QStringLiteral("tb"), 30000);
+        QCOMPARE(lists.first(), QStringLiteral("loading"));
+        QVERIFY2(!lists.join(QLatin1Char(' ')).contains(QLatin1String("a1")), qPrintable(lists.join(QLatin1Char(' '))));
+        QCOMPARE(run(root.read(storageRepositoryProvider)->getPatientData(QStringLiteral("a1"))).id(), Patient::empty().id());
+    }
+
 private:
+    // The sign-in and a Firestore instance per physician over the emulator, as the application
+    // makes them.
+    QList<Override> overridesFor(SwitchableSignIn &signIn)
+    {
+        QList<Override> overrides = signIn.overrides();
+        const int port = m_storage.port();
+        const std::shared_ptr<firestore::TokenSource> tokens = signIn.tokens();
+        overrides << firestoreProvider.overrideWith([port, tokens](Ref &ref) {
+            ref.watch(currentUidProvider);
+            return firestore::Firestore(emulatorSettings(port, tokens));
+        });
+        return overrides;
+    }
+
     // Writes a document as the project owner; a busy machine may refuse the first connection to
     // the emulator, so a transient failure is tried again.
     bool seed(const QString &path, const Map &data)

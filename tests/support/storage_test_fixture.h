@@ -8,8 +8,8 @@
 #include "firestore_emulator.h"
 
 #include "core/providers/auth_providers.h"
-#include "core/repositories/firestore_provider.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/firestore_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/firebase/firestore/firestore.h"
 #include "platform/log/console_log.h"
 #include "platform/state/state.h"
@@ -26,13 +26,18 @@ inline const QString storageProject = QStringLiteral("kelvo-storage-test");
 inline const QString physicianA = QStringLiteral("physician-a");
 inline const QString physicianB = QStringLiteral("physician-b");
 
-inline firestore::FirestoreSettings emulatorSettings(int port, const QString &token)
+inline firestore::FirestoreSettings emulatorSettings(int port, std::shared_ptr<firestore::TokenSource> tokens)
 {
     FirebaseOptions options;
     options.projectId = storageProject;
     options.firestoreHost = QStringLiteral("127.0.0.1:%1").arg(port);
     options.firestoreTls = false;
-    return firestoreSettings(options, std::make_shared<firestore::StaticTokenSource>(token));
+    return firestoreSettings(options, std::move(tokens));
+}
+
+inline firestore::FirestoreSettings emulatorSettings(int port, const QString &token)
+{
+    return emulatorSettings(port, std::make_shared<firestore::StaticTokenSource>(token));
 }
 
 // Who is signed in, as the repository asks for it.
@@ -56,6 +61,63 @@ public:
         co_return;
     }
     void cancelSignIn() override {}
+};
+
+// The emulator ID token of whoever `signedIn` names at each call; no token while nobody.
+class SignedInTokens final : public firestore::TokenSource
+{
+public:
+    explicit SignedInTokens(std::shared_ptr<SignedInUser> signedIn) : m_signedIn(std::move(signedIn)) {}
+    QCoro::Task<QString> token(bool) override
+    {
+        co_return m_signedIn->user ? emulatorIdToken(storageProject, m_signedIn->user->uid) : QString();
+    }
+
+private:
+    std::shared_ptr<SignedInUser> m_signedIn;
+};
+
+// A sign-in the test switches: the repositories ask `signedIn` who is signed in, authStateProvider
+// (overrides()) delivers the current user at once and then every switch, and the Firestore
+// client of tokens() sends the token of whoever is signed in.
+class SwitchableSignIn
+{
+public:
+    std::shared_ptr<SignedInUser> signedIn = std::make_shared<SignedInUser>();
+
+    // Signs `uid` in (none: signs out).
+    void signIn(const std::optional<QString> &uid)
+    {
+        std::optional<auth::User> user;
+        if (uid) {
+            user.emplace();
+            user->uid = *uid;
+        }
+        signedIn->user = user;
+        m_changes.add(user);
+    }
+
+    QList<Override> overrides()
+    {
+        return {authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(signedIn)),
+                authStateProvider.overrideWith([this](Ref &) { return stateStream(); })};
+    }
+
+    // The emulator ID token of whoever is signed in at each call; no token while signed out.
+    std::shared_ptr<firestore::TokenSource> tokens() { return std::make_shared<SignedInTokens>(signedIn); }
+
+private:
+    Stream<std::optional<auth::User>> stateStream()
+    {
+        return Stream<std::optional<auth::User>>([this](StreamSink<std::optional<auth::User>> sink) -> std::function<void()> {
+            sink.add(signedIn->user);
+            auto changes = std::make_shared<Subscription>(
+                m_changes.stream().listen([sink](const std::optional<auth::User> &user) { sink.add(user); }));
+            return [changes] { changes->cancel(); };
+        });
+    }
+
+    StreamController<std::optional<auth::User>> m_changes;
 };
 
 // One physician's view: a root scope with their token and their sign-in.

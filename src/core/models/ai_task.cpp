@@ -27,7 +27,34 @@ void visitFields(const AITaskFields &f, Visitor &visit)
     visit("imagePaths", f.imagePaths);
 }
 
+// The id of the patient document holding a task ("patients/p1/tasks/t1" → "p1").
+QString holdingPatientId(const firestore::DocumentSnapshot &document)
+{
+    const QStringList segments = document.parentPath().split(QLatin1Char('/'));
+    return segments.size() >= 2 ? segments.at(segments.size() - 2) : QString();
+}
+
 } // namespace
+
+AITask AITask::fromDocument(const firestore::DocumentSnapshot &document)
+{
+    using namespace record_fields;
+    const firestore::Map &data = document.data();
+    AITaskFields fields;
+    fields.id = document.id();
+    fields.patientId = readText(data, QStringLiteral("patientId")).value_or(holdingPatientId(document));
+    fields.patientName = readText(data, QStringLiteral("patientName")).value_or(QString());
+    fields.status = taskStatusFromValue(document.get(QStringLiteral("status")));
+    fields.createdAt = readTime(data, QStringLiteral("createdAt")).value_or(LocalDateTime::now());
+    fields.completedAt = readTime(data, QStringLiteral("completedAt"));
+    fields.errorMessage = readText(data, QStringLiteral("errorMessage"));
+    fields.deviceId = readText(data, QStringLiteral("deviceId"));
+    fields.transcript = readText(data, QStringLiteral("transcript"));
+    const firestore::Value noteUpdates = document.get(QStringLiteral("noteUpdates"));
+    if (noteUpdates.isMap())
+        fields.noteUpdates = noteUpdates.toMap();
+    return AITask(std::move(fields));
+}
 
 AITask::AITask(AITaskFields fields)
     : m_fields(std::move(fields))

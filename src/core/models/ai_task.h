@@ -3,6 +3,7 @@
 #include "core/models/field_update.h"
 #include "core/models/local_date_time.h"
 #include "core/models/task_status.h"
+#include "platform/firebase/firestore/document_snapshot.h"
 #include "platform/firebase/firestore/value.h"
 
 #include <QByteArray>
@@ -51,7 +52,18 @@ struct AITaskChanges
 class AITask
 {
 public:
+    // The longest error message stored on a task, in UTF-16 code units (longer ones are cut on
+    // a character boundary).
+    static constexpr qsizetype maxErrorMessageLength = 500;
+
     explicit AITask(AITaskFields fields);
+
+    // A task document as a record: its id, the holding patient's id when the document names
+    // none, an empty patient name when it has none, the status by taskStatusFromValue, the
+    // current local time while the server's createdAt is pending; noteUpdates only when it is a
+    // map. The in-memory fields stay absent. Throws RecordFormatError when a field holds a value
+    // of the wrong kind.
+    static AITask fromDocument(const firestore::DocumentSnapshot &document);
 
     const QString &id() const { return m_fields.id; }
     const std::optional<QString> &patientId() const { return m_fields.patientId; }

@@ -2,17 +2,6 @@
 
 namespace kelvo {
 
-const QList<HotKey> &allHotKeys()
-{
-    static const QList<HotKey> keys = [] {
-        QList<HotKey> all;
-        for (int key = int(HotKey::F1); key <= int(HotKey::NumpadAdd); ++key)
-            all.append(HotKey(key));
-        return all;
-    }();
-    return keys;
-}
-
 QString hotKeyName(HotKey key)
 {
     switch (key) {

@@ -1,22 +1,22 @@
 #pragma once
 
+#include "platform/input/physical_key.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace kelvo {
 
-// The keys a global hot key can be set to: the function keys and four keypad keys.
-enum class HotKey {
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    NumpadMultiply, // "*"
-    NumpadSubtract, // "-"
-    NumpadDivide,   // "/"
-    NumpadAdd,      // "+"
-};
+// The keys a global hot key can be set to: the function keys and four keypad keys, the keys
+// the input service registers.
+using HotKey = PhysicalKey;
 
 // Every hot key, in the order F1 to F12, then "*", "-", "/", "+".
-const QList<HotKey> &allHotKeys();
+inline const QList<HotKey> &allHotKeys()
+{
+    return allPhysicalKeys();
+}
 
 // The stored name of a hot key: "F1" to "F12", "*", "-", "/" or "+".
 QString hotKeyName(HotKey key);

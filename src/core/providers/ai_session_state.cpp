@@ -1,6 +1,6 @@
 #include "core/providers/ai_session_state.h"
 
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "core/repositories/document_ids.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"
@@ -10,10 +10,10 @@ namespace kelvo {
 namespace {
 
 // The patient's touch is not awaited; its failure is printed without the id.
-QCoro::Task<> touchPatient(std::shared_ptr<AiPipelinePorts> ports, QString patientId)
+QCoro::Task<> touchPatient(std::shared_ptr<AiPatientStore> patients, QString patientId)
 {
     try {
-        co_await ports->touchPatient(std::move(patientId));
+        co_await patients->touchPatient(std::move(patientId));
     } catch (const std::exception &error) {
         consoleLog(QStringLiteral("[AiTasks] failed to touch the selected patient: ") + QString::fromUtf8(error.what()));
     }
@@ -27,7 +27,7 @@ void AISelectedPatientId::setPatientId(const QString &patientId)
         consoleLog(patientId);
     setState(patientId);
     if (isDocumentId(patientId))
-        runDetached(touchPatient(ref().read(aiPipelinePortsProvider), patientId));
+        runDetached(touchPatient(ref().read(aiPipelinePortsProvider).patients, patientId));
 }
 
 void AISelectedPatientId::clearPatientId()

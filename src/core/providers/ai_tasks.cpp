@@ -1,8 +1,8 @@
 #include "core/providers/ai_tasks.h"
 
-#include "core/providers/auth_providers.h"
+#include "core/providers/current_uid_provider.h"
 #include "core/providers/device_id_provider.h"
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/log/console_log.h"
 
 #include <QSet>
@@ -32,11 +32,11 @@ qint64 secondsBetween(const LocalDateTime &earlier, const LocalDateTime &later)
 
 QList<AITask> AiTasks::build(Ref &ref)
 {
-    const std::optional<auth::User> user = ref.watch(authStateProvider).valueOr(std::nullopt);
+    const std::optional<QString> uid = watchPhysician(ref);
     m_remote.clear();
-    if (user) {
-        const std::shared_ptr<AiPipelinePorts> ports = ref.read(aiPipelinePortsProvider);
-        auto subscription = std::make_shared<Subscription>(ports->watchTasks(user->uid).listen(
+    if (uid) {
+        const std::shared_ptr<AiTaskStore> store = ref.read(aiPipelinePortsProvider).tasks;
+        auto subscription = std::make_shared<Subscription>(store->watchTasks(*uid).listen(
             [this](const QList<AITask> &tasks) {
                 m_remote = tasks;
                 publish();
@@ -102,9 +102,9 @@ QCoro::Task<> AiTasks::addTask(AITask task)
     auto guard = this->guard();
     remember(task);
     const QString deviceId = task.deviceId().value_or(ref().read(deviceIdProvider));
-    const std::shared_ptr<AiPipelinePorts> ports = ref().read(aiPipelinePortsProvider);
+    const std::shared_ptr<AiTaskStore> store = ref().read(aiPipelinePortsProvider).tasks;
     const QString patientId = task.patientId().value_or(QString());
-    co_await ports->createTask(task.id(), patientId, task.patientName(), task.status(), deviceId, task.errorMessage());
+    co_await store->createTask(task.id(), patientId, task.patientName(), task.status(), deviceId, task.errorMessage());
     if (!guard.mounted())
         co_return;
     publish();
@@ -122,20 +122,22 @@ QCoro::Task<> AiTasks::cancelTask(QString taskId)
     }
     if (!task)
         co_return;
-    const std::shared_ptr<AiPipelinePorts> ports = ref().read(aiPipelinePortsProvider);
+    const AiPipelinePorts ports = ref().read(aiPipelinePortsProvider);
     const QString patientId = task->patientId().value_or(QString());
     try {
         if (task->status() == TaskStatus::awaitingPatient) {
-            co_await ports->discardUnidentifiedPatient(patientId, std::nullopt);
+            co_await ports.patients->discardUnidentifiedPatient(patientId, std::nullopt);
             co_return;
         }
         if (task->status() == TaskStatus::processing)
-            co_await ports->discontinueTask(patientId, taskId);
+            co_await ports.tasks->discontinueTask(patientId, taskId);
         const QList<TaskStatus> open{TaskStatus::pending, TaskStatus::processing, TaskStatus::error};
-        co_await ports->transitionTask(patientId, taskId, open, TaskStatus::canceled, std::nullopt);
+        co_await ports.tasks->transitionTask(patientId, taskId, open, TaskStatus::canceled, std::nullopt);
     } catch (const std::exception &error) {
         consoleLog(QStringLiteral("[AiTasks] failed to cancel ") + taskId + QStringLiteral(": ")
                    + QString::fromUtf8(error.what()));
+        // The task actions show it (the task stays as it was).
+        throw;
     }
 }
 

@@ -16,7 +16,7 @@ namespace kelvo {
 
 // The signed-in physician's AI tasks as the task stream lists them (20 newest, newest first),
 // one per id, each with the recording and screenshots this machine holds for it in memory.
-// Rebuilt on every sign-in and sign-out; the in-memory data survives that.
+// Rebuilt empty at every change of physician; the in-memory data survives that.
 class AiTasks final : public Notifier<QList<AITask>>
 {
 public:
@@ -28,7 +28,8 @@ public:
     // Writes a task queued on this machine (its audio path and screenshots stay in memory).
     // A failed write passes to the caller.
     QCoro::Task<> addTask(AITask task);
-    // Cancels the task (or discards a waiting task's placeholder patient); never fails.
+    // Cancels the task (or discards a waiting task's placeholder patient). A failure is printed
+    // as "[AiTasks] failed to cancel " and passes to the caller (TaskActions shows it).
     QCoro::Task<> cancelTask(QString taskId);
 
 private:

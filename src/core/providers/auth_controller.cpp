@@ -2,7 +2,7 @@
 
 #include "core/models/user_model.h"
 #include "core/providers/auth_providers.h"
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/log/console_log.h"
 
 #include <QJsonDocument>
@@ -39,11 +39,6 @@ QString describeProfile(const QVariantMap &profile)
 
 } // namespace
 
-AsyncValue<std::monostate> AuthController::build(Ref &)
-{
-    return AsyncValue<std::monostate>::data({});
-}
-
 QCoro::Task<> AuthController::signInWithGoogle()
 {
     return signIn(QStringLiteral("signing in with google"), [](AuthRepository &repository) { return repository.signInWithGoogle(); });
@@ -62,37 +57,23 @@ QCoro::Task<> AuthController::createAccount()
 
 QCoro::Task<> AuthController::signOut()
 {
-    auto guard = this->guard();
-    setState(AsyncValue<std::monostate>::loading());
-    try {
-        const std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
-        co_await repository->signOut();
-        if (mounted())
-            setState(AsyncValue<std::monostate>::data({}));
-    } catch (...) {
-        if (mounted())
-            setState(AsyncValue<std::monostate>::error(AsyncError::current()));
-    }
+    return perform([this] { return ref().read(authRepositoryProvider)->signOut(); });
 }
 
 QCoro::Task<> AuthController::signIn(QString line, SignInStep step)
 {
-    auto guard = this->guard();
-    setState(AsyncValue<std::monostate>::loading());
-    try {
-        consoleLog(line);
-        const std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
-        const std::optional<auth::UserCredential> credential = co_await step(*repository);
-        consoleLog(QStringLiteral("credential: ") + (credential ? credential->describe() : QStringLiteral("null")));
-        if (!mounted())
-            co_return;
-        co_await handleUserCredential(credential);
-        if (mounted())
-            setState(AsyncValue<std::monostate>::data({}));
-    } catch (...) {
-        if (mounted())
-            setState(AsyncValue<std::monostate>::error(AsyncError::current()));
-    }
+    return perform([this, line, step] { return runSignIn(line, step); });
+}
+
+QCoro::Task<> AuthController::runSignIn(QString line, SignInStep step)
+{
+    consoleLog(line);
+    const std::shared_ptr<AuthRepository> repository = ref().read(authRepositoryProvider);
+    const std::optional<auth::UserCredential> credential = co_await step(*repository);
+    consoleLog(QStringLiteral("credential: ") + (credential ? credential->describe() : QStringLiteral("null")));
+    if (!mounted())
+        co_return;
+    co_await handleUserCredential(credential);
 }
 
 AuthController::Names AuthController::namesFrom(const QString &displayName, const std::optional<QVariantMap> &profile)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/providers/action_notifier.h"
 #include "core/repositories/auth_repository.h"
 #include "platform/state/state.h"
 
@@ -17,11 +18,9 @@ class UserModel;
 // idle (data), loading while an action runs, or the error that ended the last action. After
 // every sign-in it writes the physician's basic profile (names, e-mail, photo, flags) into
 // users/{uid}, keeping the stored values where the sign-in supplies none.
-class AuthController : public Notifier<AsyncValue<std::monostate>>
+class AuthController : public ActionNotifier
 {
 public:
-    AsyncValue<std::monostate> build(Ref &ref) override;
-
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signInWithApple();
     // Account creation through the web portal (the browser continues on the portal's account page).
@@ -41,6 +40,7 @@ private:
     using SignInStep = std::function<QCoro::Task<std::optional<auth::UserCredential>>(AuthRepository &)>;
 
     QCoro::Task<> signIn(QString line, SignInStep step);
+    QCoro::Task<> runSignIn(QString line, SignInStep step);
     QCoro::Task<> handleUserCredential(std::optional<auth::UserCredential> credential);
 };
 

@@ -12,4 +12,12 @@ Stream<std::optional<auth::User>> authStateChanges(std::shared_ptr<AuthRepositor
         });
 }
 
+UidSource signedInUidOf(std::shared_ptr<AuthRepository> repository)
+{
+    return [repository]() -> std::optional<QString> {
+        const std::optional<auth::User> user = repository->currentUser();
+        return user ? std::optional<QString>(user->uid) : std::nullopt;
+    };
+}
+
 } // namespace kelvo

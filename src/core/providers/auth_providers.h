@@ -2,6 +2,7 @@
 
 #include "core/repositories/auth_repository.h"
 #include "core/repositories/firebase_auth_repository.h"
+#include "core/repositories/uid_source.h"
 #include "platform/async/stream.h"
 #include "platform/state/state.h"
 
@@ -14,6 +15,9 @@ namespace kelvo {
 // read and kept for the life of the root scope. Tests replace it with overrideWithValue.
 inline const auto authRepositoryProvider = Provider<std::shared_ptr<AuthRepository>>::keepAlive(
     [](Ref &) -> std::shared_ptr<AuthRepository> { return authRepository(); });
+
+// Who is signed in to `repository`, asked at each call (for the repositories' operations).
+UidSource signedInUidOf(std::shared_ptr<AuthRepository> repository);
 
 // The repository's auth-state changes as a stream: the signed-in user (or none) at once, then
 // one value at every sign-in and sign-out. Disposed when no longer observed.

@@ -23,7 +23,7 @@ HotKeySetting::HotKeySetting(QString key, QString functionKeyDefault, QString nu
 
 QString HotKeySetting::build(Ref &ref)
 {
-    const PreferenceStore *store = ref.watch(sharedPreferencesProvider);
+    const std::shared_ptr<PreferenceStore> store = ref.watch(sharedPreferencesProvider);
     if (const std::optional<QString> stored = store->text(m_key))
         return *stored;
     return numpadEnabledIn(*store) ? m_numpadDefault : m_functionKeyDefault;

@@ -19,7 +19,7 @@ std::optional<QString> SelectedMicrophoneId::build(Ref &ref)
 
 void SelectedMicrophoneId::set(const std::optional<QString> &deviceId)
 {
-    PreferenceStore *store = ref().read(sharedPreferencesProvider);
+    const std::shared_ptr<PreferenceStore> store = ref().read(sharedPreferencesProvider);
     if (deviceId)
         store->setText(microphoneKey, *deviceId);
     else

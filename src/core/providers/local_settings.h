@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/shared_preferences_provider.h"
+#include "core/services/audio_record_service.h"
 #include "core/theme/theme_mode.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ public:
 class SilenceThreshold final : public Notifier<double>
 {
 public:
-    static constexpr double defaultThreshold = -30.0;
+    static constexpr double defaultThreshold = AudioRecordService::defaultSilenceThreshold;
 
     double build(Ref &ref) override;
     void set(double decibels);

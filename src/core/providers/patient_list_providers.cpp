@@ -1,9 +1,21 @@
 #include "core/providers/patient_list_providers.h"
 
+#include "core/providers/current_uid_provider.h"
+#include "core/providers/storage_repository_provider.h"
+
 #include <QDateTime>
 #include <QTime>
 
 namespace kelvo {
+
+Stream<QList<Patient>> patientList(Ref &ref)
+{
+    const std::optional<QString> uid = watchPhysician(ref);
+    const std::shared_ptr<FirebaseStorageRepository> repository = ref.watch(storageRepositoryProvider);
+    if (!uid)
+        return Stream<QList<Patient>>(); // nobody signed in: nothing is delivered, no query made
+    return repository->allPatients(*uid);
+}
 
 LocalDateTime localDayOf(const LocalDateTime &instant)
 {

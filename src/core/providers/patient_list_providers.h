@@ -2,7 +2,6 @@
 
 #include "core/models/local_date_time.h"
 #include "core/models/patient.h"
-#include "core/repositories/storage_repository_provider.h"
 #include "platform/state/state.h"
 
 #include <QList>
@@ -33,11 +32,13 @@ PatientsByDay groupPatientsByDay(const QList<Patient> &patients, const QString &
 // The compact panel's list: all patients, or only the open ones.
 QList<Patient> compactPatientList(const QList<Patient> &patients, bool showCompleted);
 
+Stream<QList<Patient>> patientList(Ref &ref);
+
 // The signed-in physician's patients, newest updatedAt first, without placeholder patients;
-// a new list on every change in the cloud. Listened to again (and the signed-in user read
-// anew) whenever a screen starts observing it after nobody did.
-inline const auto fbPatientListProvider = StreamProvider<QList<Patient>>::autoDispose(
-    [](Ref &ref) { return ref.watch(storageRepositoryProvider)->allPatients(); });
+// a new list on every change in the cloud. It follows the physician: listened to anew at every
+// sign-in, loading (and no query) while nobody is signed in, and never the previous
+// physician's list while the next one's loads.
+inline const auto fbPatientListProvider = StreamProvider<QList<Patient>>::autoDispose(patientList);
 
 // The navigation column's search text; the screens set it with setState.
 class SearchQuery final : public Notifier<QString>
@@ -64,25 +65,24 @@ inline const auto searchQueryProvider = NotifierProvider<SearchQuery>::autoDispo
 inline const auto searchCompletedProvider = NotifierProvider<SearchCompleted>::autoDispose();
 inline const auto viewCompletedProvider = NotifierProvider<ViewCompleted>::keepAlive();
 
-// The searched list grouped by day for the navigation column; empty while the list loads or
-// has failed.
-inline const auto filteredPatientListMapProvider = Provider<PatientsByDay>::autoDispose([](Ref &ref) {
+// The searched list grouped by day for the navigation column, as the patient list stands:
+// loading while it loads (the column shows a spinner), its error when it failed ("Error: "),
+// else the grouping.
+inline const auto filteredPatientListMapProvider = Provider<AsyncValue<PatientsByDay>>::autoDispose([](Ref &ref) {
     const QString query = ref.watch(searchQueryProvider);
     const bool showCompleted = ref.watch(searchCompletedProvider);
-    const AsyncValue<QList<Patient>> patients = ref.watch(fbPatientListProvider);
-    if (patients.isLoading() || patients.hasError() || !patients.hasValue())
-        return PatientsByDay();
-    return groupPatientsByDay(patients.value(), query, showCompleted);
+    return ref.watch(fbPatientListProvider).map([&](const QList<Patient> &patients) {
+        return groupPatientsByDay(patients, query, showCompleted);
+    });
 });
 
-// The compact panel's list; empty while the list loads or has failed. The search text does
-// not apply.
-inline const auto filteredPatientListViewProvider = Provider<QList<Patient>>::autoDispose([](Ref &ref) {
+// The compact panel's list, as the patient list stands (loading, error, or the list). The
+// search text does not apply.
+inline const auto filteredPatientListViewProvider = Provider<AsyncValue<QList<Patient>>>::autoDispose([](Ref &ref) {
     const bool showCompleted = ref.watch(viewCompletedProvider);
-    const AsyncValue<QList<Patient>> patients = ref.watch(fbPatientListProvider);
-    if (patients.isLoading() || patients.hasError() || !patients.hasValue())
-        return QList<Patient>();
-    return compactPatientList(patients.value(), showCompleted);
+    return ref.watch(fbPatientListProvider).map([&](const QList<Patient> &patients) {
+        return compactPatientList(patients, showCompleted);
+    });
 });
 
 } // namespace kelvo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/repositories/storage_repository_provider.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/firebase/firestore/value.h"
 #include "platform/state/state.h"
 

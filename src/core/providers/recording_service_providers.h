@@ -15,29 +15,29 @@
 
 namespace kelvo {
 
-// Makes the platform recorder each recorder service owns (the Linux recorder unless a test
-// supplies another).
+// Makes the platform recorder each recorder service owns (the platform's, createAudioRecorder(),
+// unless a test supplies another).
 using AudioRecorderFactory = std::function<std::unique_ptr<AudioRecorder>()>;
 
-std::unique_ptr<AudioRecorder> createPlatformAudioRecorder();
-
 inline const auto audioRecorderFactoryProvider =
-    Provider<AudioRecorderFactory>::keepAlive([](Ref &) -> AudioRecorderFactory { return createPlatformAudioRecorder; });
+    Provider<AudioRecorderFactory>::keepAlive([](Ref &) -> AudioRecorderFactory { return createAudioRecorder; });
 
-MobileAudioRecordService *buildMobileAudioRecordService(Ref &ref);
+std::shared_ptr<MobileAudioRecordService> buildMobileAudioRecordService(Ref &ref);
 
-// The task recorder of the AI pipeline, made with a recorder of its own at the first read.
-// The holder owns the service (work under way keeps it until that work ends).
+// The task recorder of the AI pipeline, made with a recorder of its own at the first read. It
+// sets recordingStateProvider and shows its messages through the snackbar messenger.
 inline const auto mobileAudioRecordServiceProvider =
-    Provider<MobileAudioRecordService *>::keepAlive(buildMobileAudioRecordService);
+    Provider<std::shared_ptr<MobileAudioRecordService>>::keepAlive(buildMobileAudioRecordService);
 
-AudioRecordService *buildAudioRecordService(Ref &ref);
+std::shared_ptr<AudioRecordService> buildAudioRecordService(Ref &ref);
 
-// The microphone test of the settings; its recorder is disposed when the holder is. The
-// "hears sound" flag stays observed for as long as the service lives.
-inline const auto audioRecorderProvider = Provider<AudioRecordService *>::keepAlive(buildAudioRecordService);
+// The microphone test of the settings; its recorder is disposed when the holder is. It reads
+// the silence threshold at each start, and its "hears sound" flag (recorderDetectingProvider)
+// stays observed for as long as the service lives.
+inline const auto audioRecorderProvider =
+    Provider<std::shared_ptr<AudioRecordService>>::keepAlive(buildAudioRecordService);
 
-QCoro::Task<QList<InputDevice>> listMicrophones(AudioRecordService *service);
+QCoro::Task<QList<InputDevice>> listMicrophones(std::shared_ptr<AudioRecordService> service);
 
 // The input devices of the microphone-test recorder.
 inline const auto microphonesProvider = FutureProvider<QList<InputDevice>>::autoDispose(

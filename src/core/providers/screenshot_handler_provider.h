@@ -7,7 +7,7 @@
 namespace kelvo {
 
 // The screen capture, supplied by the desktop layer in the root scope:
-//   Scope root({screenshotHandlerProvider.overrideWithValue(linuxScreenshotHandler())});
+//   Scope root({screenshotHandlerProvider.overrideWithValue(platformScreenshotHandler())});
 // Supplying an empty handler means there is no capture (screenshots are then none). Reading it
 // without a supplied value fails with UnimplementedError.
 inline const auto screenshotHandlerProvider = Provider<ScreenshotHandler>::keepAlive([](Ref &) -> ScreenshotHandler {

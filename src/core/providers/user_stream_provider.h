@@ -6,10 +6,10 @@
 
 namespace kelvo {
 
-// The signed-in physician's live profile: while the latest auth state is a user, the storage
+// The signed-in physician's live profile: while a physician is signed in, the storage
 // repository's listenToUser for that uid; otherwise (signed out, or no auth state yet) the
-// single value UserModel::empty(). Recomputed at every change of authStateProvider; disposed
-// when no longer observed.
+// single value UserModel::empty(). Built again at every change of physician, never keeping the
+// previous physician's profile; disposed when no longer observed.
 Stream<UserModel> userStream(Ref &ref);
 
 inline const auto userStreamProvider = StreamProvider<UserModel>::autoDispose(userStream);

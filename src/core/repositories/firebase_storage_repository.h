@@ -4,6 +4,12 @@
 #include "core/models/patient.h"
 #include "core/models/task_status.h"
 #include "core/models/user_model.h"
+#include "core/repositories/patient_cache.h"
+#include "core/repositories/patient_documents.h"
+#include "core/repositories/patient_function_calls.h"
+#include "core/repositories/task_documents.h"
+#include "core/repositories/uid_source.h"
+#include "core/repositories/user_documents.h"
 #include "platform/async/stream.h"
 #include "platform/firebase/firestore/firestore.h"
 
@@ -19,139 +25,98 @@
 
 namespace kelvo {
 
-class AuthRepository;
-class Ref;
-class SnackbarMessenger;
+class FirebaseCallableService;
 
-// The one gateway to Cloud Firestore: the physicians' profiles (collection "users"), their
-// patients ("patients") and the AI tasks under them ("patients/{id}/tasks").
+// The one gateway to Cloud Firestore: the physicians' profiles (collection "users",
+// UserDocuments), their patients ("patients", PatientDocuments, with the patient cache), the
+// patient changes the cloud functions make (PatientFunctionCalls) and the AI tasks under the
+// patients ("patients/{id}/tasks", TaskDocuments). Each operation is its part's; see there.
 //
-// At each operation it reads the current Firestore instance, the authentication repository and
-// the snackbar messenger through the root scope it was made in (storageRepositoryProvider).
-// Reads of one user or patient never fail: they print the error and give the neutral value.
-// Writes, transactions and cloud-function calls pass their failures to the caller. No write
-// goes to an id that is not one path segment or to a neutral patient id (RefusedDocumentIdError).
-// Console lines name documents and field names, never stored values.
-class FirebaseStorageRepository : public std::enable_shared_from_this<FirebaseStorageRepository>
+// It is given its collaborators: the Firestore database, who is signed in, and the callable
+// service. Reads of one user or patient never fail: they print the error and give the neutral
+// value. Writes, transactions and cloud-function calls pass their failures to the caller. No
+// write goes to an id that is not one path segment or to a neutral patient id
+// (RefusedDocumentIdError). Console lines name documents and field names, never stored values.
+class FirebaseStorageRepository
 {
 public:
-    static inline const QString usersCollection = QStringLiteral("users");
-    static inline const QString patientsCollection = QStringLiteral("patients");
+    FirebaseStorageRepository(firestore::Firestore db, UidSource signedInUid,
+                              std::shared_ptr<FirebaseCallableService> functions);
 
-    // `ref` is the repository holder's own; the Firestore instance it reads stays observed
-    // while the repository lives, so that the operations share one connection.
-    explicit FirebaseStorageRepository(Ref &ref);
+    // Users.
+    Stream<UserModel> listenToUser(const QString &uid) const { return m_users.listenToUser(uid); }
+    QCoro::Task<UserModel> getUser(QString uid) const { return m_users.getUser(std::move(uid)); }
+    QCoro::Task<std::optional<UserModel>> readUser(QString uid) const { return m_users.readUser(std::move(uid)); }
+    QCoro::Task<> saveUser(UserModel user) const { return m_users.saveUser(std::move(user)); }
+    QCoro::Task<> updateUser(QString uid, firestore::Map data) const { return m_users.updateUser(std::move(uid), std::move(data)); }
 
-    // Users -------------------------------------------------------------------------------
-
-    // One value per snapshot of users/{uid}: UserModel::empty() while the document is missing.
-    // A snapshot that cannot be read, or an error of the listen, prints "listenToUser error: "
-    // and gives no value.
-    Stream<UserModel> listenToUser(const QString &uid) const;
-    // users/{uid} once; UserModel::empty() for a missing or unreadable document or any failure.
-    QCoro::Task<UserModel> getUser(QString uid) const;
-    // The same read, telling a failure apart: UserModel::empty() for a missing document, none
-    // when the read failed (network, permission) or the document cannot be read.
-    QCoro::Task<std::optional<UserModel>> readUser(QString uid) const;
-    // Merges the sign-in fields (email, names, debugMode, onBoardingCompleted, photoURL, a server
-    // updatedAt) into users/{uid}; nothing else is touched.
-    QCoro::Task<> saveUser(UserModel user) const;
-    // Merges `data` and a server updatedAt into users/{uid}.
-    QCoro::Task<> updateUser(QString uid, firestore::Map data) const;
-
-    // Patients ----------------------------------------------------------------------------
-
-    // The physician signed in when the stream is made: their patients without placeholder
-    // patients, newest updatedAt first, a new list on every change. Every document read is
-    // cached, placeholders included. Nobody signed in: nothing is delivered and no query made.
-    // Errors of the query reach the listener.
-    Stream<QList<Patient>> allPatients();
-    // One value per snapshot of patients/{id}: Patient::empty() while it is missing (not
-    // cached), else the patient (cached). Errors are printed and give no value. An id that is
-    // not one path segment gives Patient::empty() and no listen.
-    Stream<Patient> getPatientDataStream(const QString &id);
-    // The cached patient unless it is a placeholder; otherwise read once (and cached).
-    // Patient::empty() for a missing document, an id that is no document, or any failure.
-    QCoro::Task<Patient> getPatientData(QString id);
-    // Merges a server updatedAt and then `data` into patients/{id}, reads it back into the
-    // cache and returns its reference.
-    QCoro::Task<firestore::DocumentReference> updatePatient(QString id, firestore::Map data);
-    // A new placeholder patient attached to the signed-in physician; its id. Fails with
-    // "No authenticated user found" when nobody is signed in.
-    QCoro::Task<QString> createUnidentifiedPatient();
-    // Has the cloud side cancel the placeholder's waiting task and patient (region: the
-    // practice location's, or "us-central1"), then drops the placeholder from the cache.
-    QCoro::Task<> discardUnidentifiedPatient(QString id, std::optional<QString> location = std::nullopt);
-    QCoro::Task<> completePatient(QString id);
-    QCoro::Task<> uncompletePatient(QString id);
-    // Has the cloud side delete the patient, then drops it from the cache. A failed call prints
-    // "error in delete patient: " and shows "Failed to delete patient"; it does not fail.
-    QCoro::Task<> deletePatient(QString id, QString region);
+    // Patients.
+    Stream<QList<Patient>> allPatients(const QString &uid) const { return m_patients.allPatients(uid); }
+    // The same for the physician signed in when the stream is made. Nobody signed in: nothing
+    // is delivered and no query made.
+    Stream<QList<Patient>> allPatients() const;
+    Stream<Patient> getPatientDataStream(const QString &id) const { return m_patients.getPatientDataStream(id); }
+    QCoro::Task<Patient> getPatientData(QString id) const { return m_patients.getPatientData(std::move(id)); }
+    QCoro::Task<firestore::DocumentReference> updatePatient(QString id, firestore::Map data) const
+    {
+        return m_patients.updatePatient(std::move(id), std::move(data));
+    }
+    QCoro::Task<QString> createUnidentifiedPatient() const { return m_patients.createUnidentifiedPatient(); }
+    QCoro::Task<> completePatient(QString id) const { return m_patients.setCompleted(std::move(id), true); }
+    QCoro::Task<> uncompletePatient(QString id) const { return m_patients.setCompleted(std::move(id), false); }
+    QCoro::Task<bool> identifyUnassignedManually(QString firstName, QString lastName, QString mrn, QString unidentifiedPatientId,
+                                                 QString taskId) const
+    {
+        return m_patients.identifyUnassignedManually(std::move(firstName), std::move(lastName), std::move(mrn),
+                                                     std::move(unidentifiedPatientId), std::move(taskId));
+    }
     // Every cached patient's demographics by id.
-    QMap<QString, firestore::Map> patientDemographicsMap() const;
-    // Names the placeholder patient and releases its waiting task in one transaction; false,
-    // with nothing written, when the cloud side already resolved either. The placeholder leaves
-    // the cache whatever the result (not when the transaction failed).
-    QCoro::Task<bool> identifyUnassignedManually(QString firstName, QString lastName, QString mrn,
-                                                 QString unidentifiedPatientId, QString taskId);
-    // Has the cloud side move the waiting task to an existing patient; then drops the
-    // placeholder from the cache.
-    QCoro::Task<> assignUnassignedTaskToPatient(QString region, QString targetPatientId, QString taskId,
-                                                QString unidentifiedPatientId);
-
+    QMap<QString, firestore::Map> patientDemographicsMap() const { return m_cache->demographics(); }
     // The last parsed patient of each id seen.
-    const QHash<QString, Patient> &patientCache() const { return m_patientCache; }
+    const QHash<QString, Patient> &patientCache() const { return m_cache->patients(); }
 
-    // Tasks -------------------------------------------------------------------------------
+    // Patient changes made by the cloud functions.
+    QCoro::Task<> discardUnidentifiedPatient(QString id, std::optional<QString> location = std::nullopt) const
+    {
+        return m_calls.discardUnidentifiedPatient(std::move(id), std::move(location));
+    }
+    QCoro::Task<> deletePatient(QString id, QString region) const { return m_calls.deletePatient(std::move(id), std::move(region)); }
+    QCoro::Task<> assignUnassignedTaskToPatient(QString region, QString targetPatientId, QString taskId,
+                                                QString unidentifiedPatientId) const
+    {
+        return m_calls.assignUnassignedTaskToPatient(std::move(region), std::move(targetPatientId), std::move(taskId),
+                                                     std::move(unidentifiedPatientId));
+    }
 
-    // The longest error message stored on a task, in UTF-16 code units.
-    static constexpr qsizetype maxErrorMessageLength = 500;
-
-    // patients/{patientId}/tasks/{taskId}. Throws RefusedDocumentIdError for ids that are no
-    // document or a neutral patient id.
-    firestore::DocumentReference taskDoc(const QString &patientId, const QString &taskId) const;
-    // Writes a new task of the signed-in physician (the whole document). Fails with
-    // "No authenticated user found" when nobody is signed in.
+    // Tasks.
     QCoro::Task<> createTask(QString taskId, QString patientId, QString patientName, TaskStatus status, QString deviceId,
-                             std::optional<QString> errorMessage = std::nullopt);
-    // Moves the task to `newStatus` when its current status is one of `allowed`, in one
-    // transaction; false, with nothing written, when it is missing or has moved on. The error
-    // message (kept to maxErrorMessageLength) is written for `error` only; every other status
-    // clears it.
+                             std::optional<QString> errorMessage = std::nullopt) const
+    {
+        return m_tasks.createTask(std::move(taskId), std::move(patientId), std::move(patientName), status, std::move(deviceId),
+                                  std::move(errorMessage));
+    }
     QCoro::Task<bool> transitionTask(QString patientId, QString taskId, QList<TaskStatus> allowed, TaskStatus newStatus,
-                                     std::optional<QString> errorMessage = std::nullopt);
-    // The physician's 20 newest tasks over all patients, newest first.
-    Stream<QList<AITask>> watchTasks(const QString &uid) const;
-    // All of the physician's tasks under one patient, newest first. An id that is no document
-    // gives one empty list and no query.
-    Stream<QList<AITask>> watchPatientTasks(const QString &patientId, const QString &uid) const;
-    // Adds the task id to the patient's discontinuedTasks (the patient must exist).
-    QCoro::Task<> discontinueTask(QString patientId, QString taskId);
-
-    // A task document as a record. Throws RecordFormatError when a field holds a value of the
-    // wrong kind.
-    static AITask taskFromDoc(const firestore::DocumentSnapshot &document);
-    static TaskStatus parseTaskStatus(const firestore::Value &value);
+                                     std::optional<QString> errorMessage = std::nullopt) const
+    {
+        return m_tasks.transitionTask(std::move(patientId), std::move(taskId), std::move(allowed), newStatus, std::move(errorMessage));
+    }
+    Stream<QList<AITask>> watchTasks(const QString &uid) const { return m_tasks.watchTasks(uid); }
+    Stream<QList<AITask>> watchPatientTasks(const QString &patientId, const QString &uid) const
+    {
+        return m_tasks.watchPatientTasks(patientId, uid);
+    }
+    QCoro::Task<> discontinueTask(QString patientId, QString taskId) const
+    {
+        return m_tasks.discontinueTask(std::move(patientId), std::move(taskId));
+    }
 
 private:
-    QCoro::Task<> setCompleted(QString id, bool completed);
-    static QCoro::Task<bool> namePlaceholder(firestore::Transaction &transaction, firestore::DocumentReference patient,
-                                             firestore::DocumentReference task, firestore::Map patientUpdate,
-                                             firestore::Map taskUpdate);
-    static QCoro::Task<bool> applyTransition(firestore::Transaction &transaction, firestore::DocumentReference document,
-                                             QList<TaskStatus> allowed, firestore::Map update);
-
-    // patients/{id} for a write (RefusedDocumentIdError for ids that are no document or neutral).
-    firestore::DocumentReference writablePatientDoc(const QString &id) const;
-    // The signed-in physician's uid; "No authenticated user found" when nobody is signed in.
-    QString signedInUid() const;
-    firestore::Firestore db() const;
-    std::shared_ptr<AuthRepository> auth() const;
-    std::shared_ptr<SnackbarMessenger> snackbar() const;
-    Ref &scopeRef() const;
-
-    std::weak_ptr<Ref> m_ref;
-    QHash<QString, Patient> m_patientCache;
+    UidSource m_signedInUid;
+    std::shared_ptr<PatientCache> m_cache;
+    UserDocuments m_users;
+    PatientDocuments m_patients;
+    PatientFunctionCalls m_calls;
+    TaskDocuments m_tasks;
 };
 
 } // namespace kelvo

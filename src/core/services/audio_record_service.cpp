@@ -1,11 +1,8 @@
 #include "core/services/audio_record_service.h"
 
-#include "core/providers/local_settings.h"
-#include "core/providers/recording_state.h"
 #include "platform/async/async_error.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"
-#include "platform/state/state.h"
 
 #include <QtEndian>
 
@@ -44,9 +41,9 @@ void appendLittleEndian(QByteArray &bytes, Integer value)
 
 } // namespace
 
-AudioRecordService::AudioRecordService(Ref &ref, std::unique_ptr<AudioRecorder> recorder)
-    : m_ref(ref.weak_from_this())
-    , m_recorder(std::move(recorder))
+AudioRecordService::AudioRecordService(std::unique_ptr<AudioRecorder> recorder, MicrophoneTestHooks hooks)
+    : m_recorder(std::move(recorder))
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -80,14 +77,13 @@ QByteArray AudioRecordService::createWavHeader(qint64 dataSize)
 
 bool AudioRecordService::detecting() const
 {
-    const auto ref = m_ref.lock();
-    return ref && ref->mounted() && ref->read(recorderDetectingProvider);
+    return m_hooks.isDetecting && m_hooks.isDetecting();
 }
 
 void AudioRecordService::setDetecting(bool detecting)
 {
-    if (auto ref = m_ref.lock(); ref && ref->mounted())
-        ref->notifier(recorderDetectingProvider).set(detecting);
+    if (m_hooks.setDetecting)
+        m_hooks.setDetecting(detecting);
 }
 
 QCoro::Task<> AudioRecordService::start(std::optional<InputDevice> device)
@@ -111,10 +107,7 @@ QCoro::Task<> AudioRecordService::start(std::optional<InputDevice> device)
     config.device = std::move(device);
 
     // Ready for the first chunk before the stream starts: nothing captured goes unseen.
-    {
-        const auto ref = m_ref.lock();
-        m_threshold = ref && ref->mounted() ? ref->read(silenceThresholdProvider) : SilenceThreshold::defaultThreshold;
-    }
+    m_threshold = m_hooks.silenceThreshold ? m_hooks.silenceThreshold() : defaultSilenceThreshold;
     m_chunkCount = 0;
     ++m_generation;
     m_pending.clear();

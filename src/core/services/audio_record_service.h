@@ -11,13 +11,21 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace kelvo {
 
-class Ref;
+// What the microphone test reads and sets elsewhere. Each may be empty: then the threshold is
+// the default and the "hears sound" flag reads false and is not set.
+struct MicrophoneTestHooks
+{
+    std::function<double()> silenceThreshold; // read once per test
+    std::function<bool()> isDetecting;        // the "hears sound" flag
+    std::function<void(bool)> setDetecting;
+};
 
 // The microphone test of the settings: records 16-bit PCM (16 kHz, mono) into memory, keeps
 // only the stretches with sound and returns them as a WAV byte string.
@@ -26,15 +34,16 @@ class Ref;
 // silence threshold (read once per test) is kept, and so is the silence that follows sound for
 // up to the silence window (2 s); longer silence is dropped until the level reaches the
 // threshold again. Chunks are kept in the order in which they arrived, whatever order their
-// level readings complete in. The "hears sound" flag is recorderDetectingProvider.
+// level readings complete in. The "hears sound" flag lives outside, behind the hooks.
 class AudioRecordService final : public std::enable_shared_from_this<AudioRecordService>
 {
 public:
     static constexpr std::chrono::milliseconds silenceWindow{2000};
     static constexpr int sampleRate = 16000;
+    // The level in decibels at or above which sound is kept, until the physician moves it.
+    static constexpr double defaultSilenceThreshold = -30.0;
 
-    // `ref` is the holder's value in the root scope; the service keeps only a weak link to it.
-    AudioRecordService(Ref &ref, std::unique_ptr<AudioRecorder> recorder);
+    AudioRecordService(std::unique_ptr<AudioRecorder> recorder, MicrophoneTestHooks hooks = {});
     ~AudioRecordService();
     AudioRecordService(const AudioRecordService &) = delete;
     AudioRecordService &operator=(const AudioRecordService &) = delete;
@@ -76,8 +85,8 @@ private:
     bool detecting() const;
     void setDetecting(bool detecting);
 
-    std::weak_ptr<Ref> m_ref;
     std::unique_ptr<AudioRecorder> m_recorder;
+    MicrophoneTestHooks m_hooks;
     std::vector<QMetaObject::Connection> m_stream; // the chunk subscription of the current test
     quint64 m_generation = 0;                      // tells readings of an earlier test apart
     std::deque<std::shared_ptr<PendingChunk>> m_pending;

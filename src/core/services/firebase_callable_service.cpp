@@ -7,7 +7,7 @@ namespace kelvo {
 
 QString FirebaseCallableService::mapRegion(const QString &region)
 {
-    return region == QLatin1String("us") ? QStringLiteral("us-central1") : region;
+    return region == QLatin1String("us") ? defaultRegion : region;
 }
 
 QCoro::Task<QVariantMap> FirebaseCallableService::call(QString functionName, QVariantMap data, QString region)

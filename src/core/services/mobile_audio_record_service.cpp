@@ -1,12 +1,9 @@
 #include "core/services/mobile_audio_record_service.h"
 
-#include "core/providers/recording_state.h"
-#include "core/providers/snackbar_provider.h"
 #include "core/services/recording_folder.h"
 #include "platform/async/async_error.h"
 #include "platform/async/clock.h"
 #include "platform/log/console_log.h"
-#include "platform/state/state.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +29,9 @@ QString currentError()
 
 } // namespace
 
-MobileAudioRecordService::MobileAudioRecordService(Ref &ref, std::unique_ptr<AudioRecorder> recorder)
-    : m_ref(ref.weak_from_this())
-    , m_recorder(std::move(recorder))
+MobileAudioRecordService::MobileAudioRecordService(std::unique_ptr<AudioRecorder> recorder, TaskRecorderHooks hooks)
+    : m_recorder(std::move(recorder))
+    , m_hooks(std::move(hooks))
 {
     m_amplitudeConnection = QObject::connect(m_recorder.get(), &AudioRecorder::amplitudeChanged, m_recorder.get(),
                                              [this](const Amplitude &amplitude) { m_amplitudes.add(amplitude); });
@@ -54,14 +51,8 @@ MobileAudioRecordService::~MobileAudioRecordService()
 
 void MobileAudioRecordService::setRecording(bool recording)
 {
-    if (auto ref = m_ref.lock(); ref && ref->mounted())
-        ref->notifier(recordingStateProvider).set(recording);
-}
-
-void MobileAudioRecordService::showMessage(const QString &message)
-{
-    if (auto ref = m_ref.lock(); ref && ref->mounted())
-        ref->read(snackbarMessageProvider)->setMessage(message);
+    if (m_hooks.setRecording)
+        m_hooks.setRecording(recording);
 }
 
 QString MobileAudioRecordService::newRecordingPath(const QString &folder)
@@ -82,7 +73,8 @@ QCoro::Task<> MobileAudioRecordService::start(std::optional<InputDevice> device)
     config.device = std::move(device);
 
     if (!co_await m_recorder->hasPermission(true)) {
-        showMessage(QStringLiteral("No recording permission"));
+        if (m_hooks.showMessage)
+            m_hooks.showMessage(QStringLiteral("No recording permission"));
         co_return;
     }
 
@@ -104,8 +96,8 @@ QCoro::Task<std::optional<QString>> MobileAudioRecordService::stop()
 {
     const auto self = shared_from_this();
     consoleLog(QStringLiteral("[REC] MobileAudioRecordService stop requested"));
-    if (auto ref = m_ref.lock(); ref && ref->mounted())
-        ref->notifier(recorderDetectingProvider).set(false);
+    if (m_hooks.setDetecting)
+        m_hooks.setDetecting(false);
     setRecording(false);
     const std::optional<QString> expected = std::exchange(m_expectedPath, std::nullopt);
 

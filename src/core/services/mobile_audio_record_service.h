@@ -9,22 +9,28 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kelvo {
 
-class Ref;
+// What the task recorder tells the rest of the system. Each may be empty.
+struct TaskRecorderHooks
+{
+    std::function<void(bool)> setRecording;           // the recorder records (true) or not
+    std::function<void(bool)> setDetecting;           // the microphone test's "hears sound" flag
+    std::function<void(const QString &)> showMessage; // a short message for the physician
+};
 
 // The task recorder: records the room during an AI session into an AAC-LC .m4a file
 // ("recording_<milliseconds since the epoch>.m4a", 128 kbit/s, 44.1 kHz, mono) in the private
 // recording folder, and hands back the file's path when stopped. It owns its own recorder and
-// reads and sets the state holders through the root scope of the holder that made it.
+// reports through its hooks.
 class MobileAudioRecordService final : public std::enable_shared_from_this<MobileAudioRecordService>
 {
 public:
-    // `ref` is the holder's value in the root scope; the service keeps only a weak link to it.
-    MobileAudioRecordService(Ref &ref, std::unique_ptr<AudioRecorder> recorder);
+    MobileAudioRecordService(std::unique_ptr<AudioRecorder> recorder, TaskRecorderHooks hooks = {});
     ~MobileAudioRecordService();
     MobileAudioRecordService(const MobileAudioRecordService &) = delete;
     MobileAudioRecordService &operator=(const MobileAudioRecordService &) = delete;
@@ -54,10 +60,9 @@ private:
     static QString newRecordingPath(const QString &folder);
     static QCoro::Task<bool> isNonEmptyFile(std::optional<QString> path);
     void setRecording(bool recording);
-    void showMessage(const QString &message);
 
-    std::weak_ptr<Ref> m_ref;
     std::unique_ptr<AudioRecorder> m_recorder;
+    TaskRecorderHooks m_hooks;
     std::optional<QString> m_expectedPath;
     StreamController<Amplitude> m_amplitudes;
     QMetaObject::Connection m_amplitudeConnection;

@@ -18,4 +18,9 @@ ScreenshotHandler screenshotHandlerFor(std::shared_ptr<ScreenCapture> capture)
     return [capture = std::move(capture)] { return captureWith(capture); };
 }
 
+ScreenshotHandler platformScreenshotHandler()
+{
+    return screenshotHandlerFor(createScreenCapture());
+}
+
 } // namespace kelvo

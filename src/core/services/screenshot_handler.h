@@ -19,4 +19,8 @@ using ScreenshotHandler = std::function<QCoro::Task<std::optional<QByteArray>>()
 // A handler that captures with `capture` (PNG of the whole screen).
 ScreenshotHandler screenshotHandlerFor(std::shared_ptr<ScreenCapture> capture);
 
+// A handler over the platform's screen capture (createScreenCapture()). The desktop layer
+// supplies it at start: screenshotHandlerProvider.overrideWithValue(platformScreenshotHandler()).
+ScreenshotHandler platformScreenshotHandler();
+
 } // namespace kelvo

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -74,5 +75,8 @@ Q_SIGNALS:
     // A level reading, every amplitude interval while recording.
     void amplitudeChanged(const kelvo::Amplitude &amplitude);
 };
+
+// The platform's recorder (on Linux: Qt Multimedia capture with FFmpeg's AAC encoder).
+std::unique_ptr<AudioRecorder> createAudioRecorder();
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -18,5 +19,8 @@ public:
     // system refused). Never throws.
     virtual QCoro::Task<std::optional<QByteArray>> captureScreen() = 0;
 };
+
+// The platform's screen capture (on Linux: the primary X11 screen through Qt).
+std::unique_ptr<ScreenCapture> createScreenCapture();
 
 } // namespace kelvo

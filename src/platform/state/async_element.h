@@ -18,16 +18,19 @@ protected:
     template<typename Start>
     void reload(Start start)
     {
-        const AsyncValue<T> previous = current();
-        this->m_value = AsyncValue<T>::loading().keepingValueOf(previous);
+        this->m_value = AsyncValue<T>::loading().keepingValueOf(current());
         try {
             start();
         } catch (...) {
-            this->m_value = AsyncValue<T>::error(AsyncError::current()).keepingValueOf(previous);
+            // current(): the build may have dropped the kept value (another owner).
+            this->m_value = AsyncValue<T>::error(AsyncError::current()).keepingValueOf(current());
         }
     }
 
     void settle(const AsyncValue<T> &outcome) { this->setValue(outcome.keepingValueOf(current())); }
+
+    // Another owner: loading from nothing, not with the previous owner's value.
+    void ownerChanged() override { this->m_value = AsyncValue<T>::loading(); }
 
 private:
     AsyncValue<T> current() const { return this->m_value.value_or(AsyncValue<T>()); }

@@ -3,8 +3,10 @@
 #include "platform/async/async_error.h"
 
 #include <concepts>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kelvo {
 
@@ -44,6 +46,20 @@ public:
         return result;
     }
 
+    // The same state with `transform` applied to the value, when there is one (a derived
+    // holder's value follows its source's loading and errors):
+    //   ref.watch(listProvider).map([](const QList<Patient> &patients) { return patients.size(); })
+    template<typename F>
+    auto map(F transform) const -> AsyncValue<std::decay_t<std::invoke_result_t<F &, const T &>>>
+    {
+        AsyncValue<std::decay_t<std::invoke_result_t<F &, const T &>>> result;
+        result.m_status = decltype(result.m_status)(int(m_status));
+        result.m_error = m_error;
+        if (m_value)
+            result.m_value = std::invoke(transform, *m_value);
+        return result;
+    }
+
     Status status() const { return m_status; }
     bool isLoading() const { return m_status == Status::Loading; }
     bool hasError() const { return m_status == Status::Error; }
@@ -79,6 +95,9 @@ public:
     }
 
 private:
+    template<typename>
+    friend class AsyncValue;
+
     Status m_status = Status::Loading;
     std::optional<T> m_value;
     std::optional<AsyncError> m_error;

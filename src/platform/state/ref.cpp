@@ -6,12 +6,23 @@
 
 #include <QCoreApplication>
 
+#include <cxxabi.h>
+
 #include <deque>
 #include <stdexcept>
 
 namespace kelvo {
 
 namespace detail {
+
+QString demangledTypeName(const char *mangled)
+{
+    int status = 0;
+    char *readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && readable ? readable : mangled);
+    std::free(readable);
+    return name;
+}
 
 // The one queue of holders to bring up to date (those with listeners whose dependencies
 // changed) and the one queue of holders to check for disposal at the next event-loop turn.
@@ -95,6 +106,15 @@ void Ref::onDispose(std::function<void()> hook)
         return;
     }
     m_disposeHooks.push_back(std::move(hook));
+}
+
+bool Ref::ownedBy(const QString &owner)
+{
+    const bool changed = m_owner && *m_owner != owner;
+    m_owner = owner;
+    if (changed)
+        ownerChanged();
+    return changed;
 }
 
 QObject *Ref::context()

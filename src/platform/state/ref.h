@@ -5,8 +5,11 @@
 
 #include <QObject>
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +62,11 @@ public:
 
     // Runs before the next rebuild and at disposal (each hook once).
     void onDispose(std::function<void()> hook);
+    // Declares, inside a build, whose data the value is (e.g. the signed-in physician's uid).
+    // When a build declares another owner than the build before it, the value starts afresh:
+    // an asynchronous value does not keep the previous owner's value while it loads, nor after
+    // an error. True when the owner changed (never at the first build).
+    bool ownedBy(const QString &owner);
     // False once the value has been disposed.
     bool mounted() const { return !m_disposed; }
     // An object that lives until the value is disposed: use it as the context of timers and
@@ -77,6 +85,10 @@ protected:
 
     // Builds the value; true when it differs from the previous one (never on the first build).
     virtual bool performBuild() = 0;
+    // A build declared another owner (ownedBy): drop what belongs to the previous one.
+    virtual void ownerChanged() {}
+    // The C++ type of the value, for messages.
+    virtual QString valueTypeName() const = 0;
     // Tells dependents and listeners about the change found by performBuild().
     virtual void publishBuiltChange() = 0;
 
@@ -116,6 +128,7 @@ private:
     std::vector<std::function<void()>> m_disposeHooks;
     std::vector<Subscription> m_buildSubscriptions;
     std::unique_ptr<QObject> m_context;
+    std::optional<QString> m_owner;
 };
 
 // Holds a holder's value object alive (not observed) across an await; mounted() tells whether

@@ -55,17 +55,53 @@ Ref &Scope::elementFor(const detail::DefinitionPtr &definition)
     Scope *owner = ownerOf(definition.get());
     if (owner->m_closed)
         throw std::logic_error("a state holder was read from a closed scope");
+    Ref *element = nullptr;
     const auto found = owner->m_elements.find(definition.get());
-    if (found != owner->m_elements.end())
-        return *found->second;
-
-    const auto overridden = owner->m_overrides.find(definition.get());
-    const detail::DefinitionPtr &how = overridden != owner->m_overrides.end() ? overridden->second : definition;
-    std::shared_ptr<Ref> element = how->createElement(*owner, definition, how);
-    owner->m_elements.emplace(definition.get(), element);
-    // Built for a read only: gone again at the next turn unless something observes it.
-    element->scheduleDisposalCheck();
+    if (found != owner->m_elements.end()) {
+        element = found->second.get();
+    } else {
+        const auto overridden = owner->m_overrides.find(definition.get());
+        const detail::DefinitionPtr &how = overridden != owner->m_overrides.end() ? overridden->second : definition;
+        std::shared_ptr<Ref> created = how->createElement(*owner, definition, how);
+        owner->m_elements.emplace(definition.get(), created);
+        // Built for a read only: gone again at the next turn unless something observes it.
+        created->scheduleDisposalCheck();
+        element = created.get();
+    }
+    if (owner != this)
+        checkScopedDependencies(*element, owner);
     return *element;
+}
+
+void Scope::checkScopedDependencies(Ref &element, Scope *owner)
+{
+    std::unordered_map<const detail::HolderDefinition *, bool> overridden;
+    for (Scope *scope = this; scope && scope != owner; scope = scope->m_parent) {
+        for (const auto &[identity, replacement] : scope->m_overrides)
+            overridden.emplace(identity, true);
+    }
+    if (overridden.empty())
+        return;
+    // Its dependencies are known once it is built (the read that follows would build it anyway).
+    element.ensureFresh();
+    std::vector<Ref *> pending{&element};
+    std::unordered_map<Ref *, bool> seen;
+    while (!pending.empty()) {
+        Ref *current = pending.back();
+        pending.pop_back();
+        for (const std::shared_ptr<Ref> &dependency : current->m_dependencies) {
+            if (!seen.emplace(dependency.get(), true).second)
+                continue;
+            if (overridden.contains(dependency->m_identity.get()))
+                throw ScopedDependencyError(
+                    QStringLiteral("A holder of %1 reached through a nested scope depends on a holder of %2 that the nested "
+                                   "scope overrides, but is built in the scope above: list it with .scoped() among the nested "
+                                   "scope's overrides")
+                        .arg(element.valueTypeName(), dependency->valueTypeName())
+                        .toStdString());
+            pending.push_back(dependency.get());
+        }
+    }
 }
 
 Ref *Scope::existing(const detail::DefinitionPtr &definition)

@@ -7,14 +7,28 @@
 #include <QObject>
 #include <QPointer>
 
+#include <stdexcept>
 #include <unordered_map>
 
 namespace kelvo {
+
+// A holder was reached through a nested scope, but it is built in a scope above, and what it
+// depends on includes a holder that the nested scope (or one between) overrides: built there,
+// it would see the outer value ("0" for the selected patient) instead of the nested one. List
+// the holder with holder.scoped() among the nested scope's overrides.
+class ScopedDependencyError : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
 
 // Owns the values of state holders. A value is built at its first read in the scope that
 // owns it: the nearest scope (this one or one above) that overrides the holder, else the root.
 // A nested scope therefore shares every holder with its root except the ones it overrides
 // (use Holder::scoped() for a holder that must follow an override of this scope).
+//
+// Reaching a holder through a nested scope checks, in every build, that it does not depend on
+// a holder the nested scope overrides unless it is scoped there too (ScopedDependencyError).
 //
 // Everything runs on the UI thread. A nested scope must end before the scope above it; when
 // the one above ends first, the nested one is closed and refuses further reads.
@@ -87,6 +101,9 @@ private:
     Ref &elementFor(const detail::DefinitionPtr &definition);
     Ref *existing(const detail::DefinitionPtr &definition);
     Scope *ownerOf(const detail::HolderDefinition *definition);
+    // Throws ScopedDependencyError when `element`, owned by `owner` above this scope, depends on
+    // a holder overridden between this scope and `owner`.
+    void checkScopedDependencies(Ref &element, Scope *owner);
     void remove(Ref &element);
     void close();
 

@@ -8,8 +8,12 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <typeinfo>
 
 namespace kelvo::detail {
+
+// The readable form of a mangled C++ type name.
+QString demangledTypeName(const char *mangled);
 
 template<typename V>
 bool differs(const V &a, const V &b)
@@ -106,6 +110,8 @@ public:
         }
         return subscription;
     }
+
+    QString valueTypeName() const final { return demangledTypeName(typeid(V).name()); }
 
 protected:
     // Sets m_value (or throws) for a build.

@@ -1,6 +1,6 @@
 // The AI task state: one published task per id with this machine's recordings joined on, the
 // in-memory data's expiry, the recent-task list and the device id.
-#include "../repositories/fake_ai_pipeline_ports.h"
+#include "ai_pipeline/fake_ai_pipeline_ports.h"
 #include "coro_wait.h"
 
 #include "core/providers/ai_tasks.h"

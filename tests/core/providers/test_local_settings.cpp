@@ -86,9 +86,9 @@ void TestLocalSettings::hotKeyDefaults()
     QFETCH(QStringList, keys);
     QFETCH(bool, numpad);
 
-    QSettingsPreferenceStore store(m_path);
-    write(store, stored);
-    Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+    write(*store, stored);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QCOMPARE(root.read(startKeyProvider), keys[0]);
     QCOMPARE(root.read(endKeyProvider), keys[1]);
     QCOMPARE(root.read(insertKeyProvider), keys[2]);
@@ -146,17 +146,17 @@ void TestLocalSettings::themeModeReading()
     QFETCH(std::optional<QString>, stored);
     QFETCH(ThemeMode, mode);
 
-    QSettingsPreferenceStore store(m_path);
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
     if (stored)
-        store.setText(QString::fromLatin1(preferencekeys::themeMode), *stored);
-    Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+        store->setText(QString::fromLatin1(preferencekeys::themeMode), *stored);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QCOMPARE(root.read(appThemeModeProvider), mode);
 }
 
 void TestLocalSettings::freshMachine()
 {
-    QSettingsPreferenceStore store(m_path);
-    Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QCOMPARE(root.read(selectedMicrophoneIdProvider), std::nullopt);
     QCOMPARE(root.read(silenceThresholdProvider), -30.0);
     QCOMPARE(root.read(appThemeModeProvider), ThemeMode::System);
@@ -167,8 +167,8 @@ void TestLocalSettings::freshMachine()
 void TestLocalSettings::settingsPersist()
 {
     {
-        QSettingsPreferenceStore store(m_path);
-        Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+        auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+        Scope root({sharedPreferencesProvider.overrideWithValue(store)});
         root.notifier(startKeyProvider).set(QStringLiteral("*"));
         root.notifier(endKeyProvider).set(QStringLiteral("F2"));
         root.notifier(insertKeyProvider).set(QStringLiteral("Enter")); // not a hot-key name: kept as given
@@ -177,13 +177,13 @@ void TestLocalSettings::settingsPersist()
         root.notifier(appThemeModeProvider).set(ThemeMode::Dark);
 
         QCOMPARE(root.read(insertKeyProvider), QStringLiteral("Enter"));
-        QCOMPARE(store.text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("*")));
-        QCOMPARE(store.text(QStringLiteral("insertKey")), std::optional<QString>(QStringLiteral("Enter")));
-        QCOMPARE(store.real(QStringLiteral("silenceThreshold")), std::optional<double>(-42.5));
-        QCOMPARE(store.text(QStringLiteral("themeMode")), std::optional<QString>(QStringLiteral("dark")));
+        QCOMPARE(store->text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("*")));
+        QCOMPARE(store->text(QStringLiteral("insertKey")), std::optional<QString>(QStringLiteral("Enter")));
+        QCOMPARE(store->real(QStringLiteral("silenceThreshold")), std::optional<double>(-42.5));
+        QCOMPARE(store->text(QStringLiteral("themeMode")), std::optional<QString>(QStringLiteral("dark")));
     }
-    QSettingsPreferenceStore store(m_path);
-    Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QCOMPARE(root.read(startKeyProvider), QStringLiteral("*"));
     QCOMPARE(root.read(endKeyProvider), QStringLiteral("F2"));
     QCOMPARE(root.read(insertKeyProvider), QStringLiteral("Enter"));
@@ -196,12 +196,12 @@ void TestLocalSettings::settingsPersist()
 void TestLocalSettings::noMicrophoneRemovesTheKey()
 {
     {
-        QSettingsPreferenceStore store(m_path);
-        Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+        auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+        Scope root({sharedPreferencesProvider.overrideWithValue(store)});
         root.notifier(selectedMicrophoneIdProvider).set(QStringLiteral("mic-1"));
         root.notifier(selectedMicrophoneIdProvider).set(std::nullopt);
         QCOMPARE(root.read(selectedMicrophoneIdProvider), std::nullopt);
-        QVERIFY(!store.contains(QStringLiteral("selectedMicrophoneId")));
+        QVERIFY(!store->contains(QStringLiteral("selectedMicrophoneId")));
     }
     const QSettingsPreferenceStore store(m_path);
     QVERIFY(!store.contains(QStringLiteral("selectedMicrophoneId")));
@@ -210,8 +210,8 @@ void TestLocalSettings::noMicrophoneRemovesTheKey()
 // Screens watching a setting see each change once, and nothing for a value that stays the same.
 void TestLocalSettings::settersNotifyOnlyOnChange()
 {
-    QSettingsPreferenceStore store(m_path);
-    Scope root({sharedPreferencesProvider.overrideWithValue(&store)});
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QStringList seen;
     const Subscription subscription = root.listen(startKeyProvider, [&](const QString &key) { seen << key; }, true);
     root.notifier(startKeyProvider).set(QStringLiteral("F5"));

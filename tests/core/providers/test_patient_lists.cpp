@@ -2,6 +2,7 @@
 
 #include "core/providers/patient_list_providers.h"
 #include "core/providers/selected_patient_providers.h"
+#include "core/providers/storage_repository_provider.h"
 #include "platform/async/manual_clock.h"
 
 #include <QtTest>
@@ -59,12 +60,40 @@ QStringList ids(const QList<Patient> &patients)
     return result;
 }
 
+// What a derived list shows: "loading", "error: <message>", or its lines.
+template<typename T, typename Describe>
+QStringList shown(const AsyncValue<T> &state, Describe describeValue)
+{
+    if (state.hasError())
+        return {QStringLiteral("error: ") + state.error().message};
+    if (state.isLoading())
+        return {QStringLiteral("loading")};
+    return describeValue(state.value());
+}
+
 const QStringList ward = {
     "a|Smith|John|false|2025-01-06 08:30",
     "b|doe|jane|false|2025-01-06 00:01",
     "c|Brown|Anna|true|2025-01-05 23:59",
     "d|Mcdonald|Joan|false|2025-01-05 12:00",
     "e|Lee|Sam|true|2025-01-04 09:00",
+};
+
+// What the navigation column and the compact panel show, as they change.
+struct ShownLists
+{
+    QStringList grouped;
+    QStringList compact;
+    Subscription columnWatch;
+    Subscription panelWatch;
+
+    explicit ShownLists(Scope &scope)
+    {
+        columnWatch = scope.listen(
+            filteredPatientListMapProvider, [this](const AsyncValue<PatientsByDay> &days) { grouped = shown(days, describe); }, true);
+        panelWatch = scope.listen(
+            filteredPatientListViewProvider, [this](const AsyncValue<QList<Patient>> &list) { compact = shown(list, ids); }, true);
+    }
 };
 
 } // namespace
@@ -86,9 +115,10 @@ private slots:
     void compactList_data();
     void compactList();
     void holdersFollowTheListAndTheFilters();
-    void emptyWhileLoadingOrFailed();
+    void derivedListsReportLoadingAndErrors();
     void searchStateStartsAgainWhenUnobserved();
     void selectedPatientInNestedScope();
+    void missingScopedDependencyIsReported();
     void patientZeroNeverReadsTheCloud();
 };
 
@@ -157,12 +187,9 @@ void TestPatientLists::holdersFollowTheListAndTheFilters()
     StreamController<QList<Patient>> cloud;
     Scope root({fbPatientListProvider.overrideWith([&cloud](Ref &) { return cloud.stream(); })});
 
-    QStringList grouped;
-    QStringList compact;
-    Subscription columnWatch = root.listen(
-        filteredPatientListMapProvider, [&](const PatientsByDay &days) { grouped = describe(days); }, true);
-    Subscription panelWatch = root.listen(
-        filteredPatientListViewProvider, [&](const QList<Patient> &list) { compact = ids(list); }, true);
+    ShownLists shownLists(root);
+    const QStringList &grouped = shownLists.grouped;
+    const QStringList &compact = shownLists.compact;
 
     cloud.add(patientsFrom(ward));
     QCOMPARE(grouped, (QStringList{"2025-01-06: a,b", "2025-01-05: d"}));
@@ -184,24 +211,33 @@ void TestPatientLists::holdersFollowTheListAndTheFilters()
     QCOMPARE(compact, (QStringList{"c"}));
 }
 
-void TestPatientLists::emptyWhileLoadingOrFailed()
+// The navigation column and the compact panel show a spinner while the list loads and the
+// error when it failed, never an empty list ("All clear!") in their place.
+void TestPatientLists::derivedListsReportLoadingAndErrors()
 {
     StreamController<QList<Patient>> cloud;
     Scope root({fbPatientListProvider.overrideWith([&cloud](Ref &) { return cloud.stream(); })});
-    Subscription columnWatch = root.listen(filteredPatientListMapProvider, [](const PatientsByDay &) {});
-    Subscription panelWatch = root.listen(filteredPatientListViewProvider, [](const QList<Patient> &) {});
+    ShownLists shownLists(root);
+    const QStringList &grouped = shownLists.grouped;
+    const QStringList &compact = shownLists.compact;
 
-    QVERIFY(root.read(fbPatientListProvider).isLoading());
-    QVERIFY(root.read(filteredPatientListMapProvider).isEmpty());
-    QVERIFY(root.read(filteredPatientListViewProvider).isEmpty());
+    QCOMPARE(grouped, QStringList{"loading"});
+    QCOMPARE(compact, QStringList{"loading"});
+    QVERIFY(!root.read(filteredPatientListMapProvider).hasValue());
 
+    cloud.add({});
+    QCOMPARE(grouped, QStringList());
+    QCOMPARE(compact, QStringList());
     cloud.add(patientsFrom(ward));
-    QCOMPARE(root.read(filteredPatientListViewProvider).size(), 3);
+    QCOMPARE(compact, (QStringList{"a", "b", "d"}));
 
     cloud.addError(AsyncError::fromMessage(QStringLiteral("permission denied")));
-    QVERIFY(root.read(fbPatientListProvider).hasError());
-    QVERIFY(root.read(filteredPatientListMapProvider).isEmpty());
-    QVERIFY(root.read(filteredPatientListViewProvider).isEmpty());
+    QCOMPARE(grouped, QStringList{"error: permission denied"});
+    QCOMPARE(compact, QStringList{"error: permission denied"});
+    QCOMPARE(root.read(filteredPatientListViewProvider).value().size(), 3); // the last list stays readable
+
+    cloud.add(patientsFrom(ward));
+    QCOMPARE(compact, (QStringList{"a", "b", "d"}));
 }
 
 // The search text and the column's switch are dropped with their last observer; the compact
@@ -210,7 +246,7 @@ void TestPatientLists::searchStateStartsAgainWhenUnobserved()
 {
     Scope root({fbPatientListProvider.overrideWith([](Ref &) { return Stream<QList<Patient>>(); })});
     {
-        Subscription watch = root.listen(filteredPatientListMapProvider, [](const PatientsByDay &) {});
+        Subscription watch = root.listen(filteredPatientListMapProvider, [](const AsyncValue<PatientsByDay> &) {});
         root.notifier(searchQueryProvider).setState(QStringLiteral("doe"));
         root.notifier(searchCompletedProvider).setState(true);
         root.notifier(viewCompletedProvider).setState(true);
@@ -241,6 +277,35 @@ void TestPatientLists::selectedPatientInNestedScope()
     }
     QCOMPARE(root.read(selectedPatientIdProvider), QStringLiteral("0"));
     QCOMPARE(root.read(pageTitle), QStringLiteral("patient 0"));
+}
+
+// A holder that depends on the page's patient but is not scoped in the page would be built in
+// the root and show patient "0": reached through the page, it fails instead, also when the
+// dependency runs through another holder, and also from a holder the page does scope.
+void TestPatientLists::missingScopedDependencyIsReported()
+{
+    const auto pageTitle = Provider<QString>::autoDispose(
+        [](Ref &ref) { return QStringLiteral("patient ") + ref.watch(selectedPatientIdProvider); });
+    const auto header = Provider<QString>::autoDispose([&](Ref &ref) { return ref.watch(pageTitle).toUpper(); });
+    const auto banner = Provider<QString>::autoDispose([&](Ref &ref) { return QStringLiteral("* ") + ref.watch(header); });
+    const auto unrelated = Provider<int>::autoDispose([](Ref &) { return 7; });
+
+    Scope root;
+    Scope page(root, {selectedPatientIdProvider.overrideWithValue(QStringLiteral("p42")), banner.scoped()});
+    QVERIFY_THROWS_EXCEPTION(ScopedDependencyError, page.read(pageTitle));
+    QVERIFY_THROWS_EXCEPTION(ScopedDependencyError, (void)page.listen(header, [](const QString &) {}));
+    QVERIFY_THROWS_EXCEPTION(ScopedDependencyError, page.read(banner));
+    QCOMPARE(page.read(unrelated), 7);
+    try {
+        page.read(pageTitle);
+    } catch (const ScopedDependencyError &error) {
+        QVERIFY(QString::fromUtf8(error.what()).contains(QLatin1String(".scoped()")));
+    }
+
+    Scope scopedPage(root, {selectedPatientIdProvider.overrideWithValue(QStringLiteral("p42")), pageTitle.scoped(),
+                            header.scoped(), banner.scoped()});
+    QCOMPARE(scopedPage.read(banner), QStringLiteral("* PATIENT P42"));
+    QCOMPARE(root.read(banner), QStringLiteral("* PATIENT 0"));
 }
 
 void TestPatientLists::patientZeroNeverReadsTheCloud()

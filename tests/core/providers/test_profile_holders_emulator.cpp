@@ -50,7 +50,7 @@ private slots:
         Scope &scope = *m_storage.a->scope;
         PatientsByDay days;
         Subscription watch = scope.listen(
-            filteredPatientListMapProvider, [&](const PatientsByDay &value) { days = value; }, true);
+            filteredPatientListMapProvider, [&](const AsyncValue<PatientsByDay> &value) { days = value.valueOr({}); }, true);
         QTRY_COMPARE_WITH_TIMEOUT(days.size(), 2, 20000);
         QCOMPARE(days[0].day.toQDateTime(), QDateTime(day, QTime(0, 0)));
         QCOMPARE(days[0].patients[0].id(), QStringLiteral("p1"));

@@ -285,10 +285,8 @@ private slots:
         run(repository.assignUnassignedTaskToPatient("us", "p1", "t1", "u1"));
         QVERIFY(!repository.patientCache().contains("u1"));
 
-        ConsoleLogCapture log;
         run(repository.deletePatient("p2", "eu"));
         QVERIFY(!repository.patientCache().contains("p2"));
-        QVERIFY(!log.contains("[SnackbarMessenger] ScaffoldMessengerState is null, message: Failed to delete patient"));
     }
 
     void failedCloudCallsLeaveTheCache()
@@ -302,10 +300,8 @@ private slots:
         QVERIFY(!failureOf(repository.assignUnassignedTaskToPatient("us", "p1", "t1", "u1")).isEmpty());
         QVERIFY(repository.patientCache().contains("u1"));
 
-        ConsoleLogCapture log;
-        QCOMPARE(failureOf(repository.deletePatient("p2", "us")), QString()); // reported, not thrown
-        QVERIFY(anyLineStartsWith(log, "error in delete patient: "));
-        QVERIFY(log.contains("[SnackbarMessenger] ScaffoldMessengerState is null, message: Failed to delete patient"));
+        // The patient actions report a failed deletion (tests/core/providers/test_patient_actions.cpp).
+        QVERIFY(!failureOf(repository.deletePatient("p2", "us")).isEmpty());
         QVERIFY(repository.patientCache().contains("p2"));
     }
 

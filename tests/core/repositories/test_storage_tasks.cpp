@@ -50,10 +50,10 @@ private slots:
         ScopedClock installed(clock);
         const DocumentSnapshot document(QStringLiteral("patients/p1/tasks/t1"), true, data);
         if (!readable) {
-            QVERIFY_THROWS_EXCEPTION(RecordFormatError, FirebaseStorageRepository::taskFromDoc(document));
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, AITask::fromDocument(document));
             return;
         }
-        const AITask task = FirebaseStorageRepository::taskFromDoc(document);
+        const AITask task = AITask::fromDocument(document);
         QCOMPARE(task.id(), QStringLiteral("t1"));
         QCOMPARE(task.patientId(), std::optional<QString>("p1"));
         QCOMPARE(task.patientName(), QString());

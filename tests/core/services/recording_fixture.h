@@ -27,9 +27,9 @@ public:
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
         // The runtime folder is not used unless a test sets it.
         qunsetenv("XDG_RUNTIME_DIR");
-        store = std::make_unique<QSettingsPreferenceStore>(prefs.filePath(QStringLiteral("prefs.ini")));
+        store = std::make_shared<QSettingsPreferenceStore>(prefs.filePath(QStringLiteral("prefs.ini")));
         scope = std::make_unique<Scope>(QList<Override>{
-            sharedPreferencesProvider.overrideWithValue(store.get()),
+            sharedPreferencesProvider.overrideWithValue(store),
             audioRecorderFactoryProvider.overrideWithValue([this]() -> std::unique_ptr<AudioRecorder> {
                 auto recorder = std::make_unique<FakeAudioRecorder>(script);
                 recorders.append(recorder.get());
@@ -53,7 +53,7 @@ public:
     QTemporaryDir prefs;
     std::shared_ptr<FakeAudioRecorder::Script> script = std::make_shared<FakeAudioRecorder::Script>();
     QList<FakeAudioRecorder *> recorders;
-    std::unique_ptr<QSettingsPreferenceStore> store;
+    std::shared_ptr<QSettingsPreferenceStore> store;
     std::unique_ptr<Scope> scope;
 
 private:

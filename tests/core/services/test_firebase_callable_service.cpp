@@ -25,7 +25,7 @@ Outcome callNow(const QString &name, const QVariantMap &data, const QString &reg
 {
     Outcome outcome;
     try {
-        outcome.answer = test::waitFor(FirebaseCallableService::call(name, data, region));
+        outcome.answer = test::waitFor(FirebaseCallableService().call(name, data, region));
     } catch (const functions::FunctionsException &error) {
         outcome.code = error.code();
         outcome.message = error.message();
@@ -191,7 +191,9 @@ private slots:
         std::optional<QString> code;
         auto call = [](std::optional<QString> &code) -> QCoro::Task<> {
             try {
-                co_await FirebaseCallableService::call("deletePatient", scenario("no-answer"), "us");
+                FirebaseCallableService service;
+                QCoro::Task<QVariantMap> pending = service.call("deletePatient", scenario("no-answer"), "us");
+                co_await std::move(pending);
             } catch (const functions::FunctionsException &error) {
                 code = error.code();
             }

@@ -67,7 +67,7 @@ private:
         return test::waitFor(service->stop());
     }
 
-    static QCoro::Task<> stopInto(AudioRecordService *service,
+    static QCoro::Task<> stopInto(std::shared_ptr<AudioRecordService> service,
                                   std::optional<std::optional<QByteArray>> *result)
     {
         *result = co_await service->stop();

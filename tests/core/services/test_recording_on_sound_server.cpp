@@ -60,7 +60,7 @@ private:
     QTemporaryDir m_dir;
     std::optional<QTemporaryDir> m_root; // the temporary folder the application sees
     QString m_speech;
-    std::unique_ptr<QSettingsPreferenceStore> m_store;
+    std::shared_ptr<QSettingsPreferenceStore> m_store;
     std::unique_ptr<Scope> m_scope;
 
     void playAndWait(const QString &wav) { QVERIFY(test::playIntoRoomAndWait(wav)); }
@@ -91,8 +91,8 @@ private slots:
         QCOMPARE(QDir::tempPath(), m_root->path());
         m_speech = test::speechWav(QDir(m_dir.path()), QStringLiteral("The patient has chest pain since this morning"));
         QVERIFY(!m_speech.isEmpty());
-        m_store = std::make_unique<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
-        m_scope = std::make_unique<Scope>(QList<Override>{sharedPreferencesProvider.overrideWithValue(m_store.get())});
+        m_store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
+        m_scope = std::make_unique<Scope>(QList<Override>{sharedPreferencesProvider.overrideWithValue(m_store)});
         test::waitFor(cleanupRecordingTempFiles());
     }
 

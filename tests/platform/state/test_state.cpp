@@ -395,6 +395,50 @@ private slots:
         QVERIFY(!scope.contains(values));
     }
 
+    // A value declared as one owner's (ref.ownedBy) keeps its last value through a reload of the
+    // same owner, but starts from nothing for another owner: loading without a value, and an
+    // error then carries nothing of the previous owner either. Derived values follow (map).
+    void ownedValueNeverCrossesToAnotherOwner()
+    {
+        StreamController<QString> streamA, streamB;
+        const auto owner = NotifierProvider<Text>::keepAlive();
+        const auto reloads = NotifierProvider<Counter>::keepAlive();
+        const auto data = StreamProvider<QString>::autoDispose([&](Ref &ref) {
+            const QString who = ref.watch(owner);
+            ref.watch(reloads);
+            ref.ownedBy(who);
+            return who == QStringLiteral("a") ? streamA.stream() : streamB.stream();
+        });
+        const auto length = Provider<AsyncValue<int>>::autoDispose(
+            [&](Ref &ref) { return ref.watch(data).map([](const QString &text) { return int(text.size()); }); });
+        Scope scope;
+        scope.notifier(owner).setState(QStringLiteral("a"));
+        QList<AsyncValue<QString>> seen;
+        Subscription s = scope.listen(data, [&](const AsyncValue<QString> &v) { seen << v; }, true);
+        Subscription derived = scope.listen(length, [](const AsyncValue<int> &) {});
+        streamA.add(QStringLiteral("a's list"));
+        QCOMPARE(scope.read(length), AsyncValue<int>::data(8));
+
+        scope.notifier(reloads).increment(); // the same owner: the value stays while it reloads
+        QVERIFY(scope.read(data).isRefreshing());
+        QCOMPARE(scope.read(length).value(), 8);
+
+        const qsizetype switched = seen.size();
+        scope.notifier(owner).setState(QStringLiteral("b"));
+        QVERIFY(scope.read(data).isLoading());
+        QVERIFY(!scope.read(data).hasValue());
+        QVERIFY(!scope.read(length).hasValue());
+        streamB.addError(AsyncError::fromMessage(QStringLiteral("denied")));
+        QVERIFY(scope.read(data).hasError());
+        QVERIFY(!scope.read(data).hasValue());
+        QCOMPARE(scope.read(length).error().message, QStringLiteral("denied"));
+        streamB.add(QStringLiteral("b"));
+        QCOMPARE(scope.read(length), AsyncValue<int>::data(1));
+        QVERIFY(seen.size() > switched + 2);
+        for (const AsyncValue<QString> &state : seen.mid(switched))
+            QVERIFY(!state.hasValue() || state.value() != QStringLiteral("a's list"));
+    }
+
     // A nested scope that outlives its root is closed: reads fail clearly instead of crashing.
     void closedNestedScope()
     {

@@ -54,7 +54,7 @@ CallOutcome call(const QString &name, const QVariantMap &data)
 {
     CallOutcome outcome;
     try {
-        outcome.answer = test::waitFor(FirebaseCallableService::call(name, data, QStringLiteral("us")));
+        outcome.answer = test::waitFor(FirebaseCallableService().call(name, data, QStringLiteral("us")));
     } catch (const functions::FunctionsException &error) {
         outcome.code = error.code();
     }

@@ -2,7 +2,7 @@
 
 #include "core/providers/ai_session_state.h"
 #include "core/providers/snackbar_provider.h"
-#include "core/repositories/ai_repository_provider.h"
+#include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "core/theme/theme_color.h"
 #include "desktop/features/reported_action.h"
 #include "desktop/widgets/active_theme.h"

@@ -391,4 +391,9 @@ void QtFfmpegAudioRecorder::ensureEncodeThread()
     m_encodeThread.start();
 }
 
+std::unique_ptr<AudioRecorder> createAudioRecorder()
+{
+    return std::make_unique<QtFfmpegAudioRecorder>();
+}
+
 } // namespace kelvo

@@ -8,13 +8,13 @@ namespace kelvo::firestore {
 
 namespace {
 
-detail::QuerySpec collectionSpec(const QString &path)
+detail::QueryDefinition collectionDefinition(const QString &path)
 {
-    detail::QuerySpec spec;
+    detail::QueryDefinition definition;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    spec.parentPath = slash < 0 ? QString() : path.left(slash);
-    spec.collectionId = path.mid(slash + 1);
-    return spec;
+    definition.parentPath = slash < 0 ? QString() : path.left(slash);
+    definition.collectionId = path.mid(slash + 1);
+    return definition;
 }
 
 QCoro::Task<DocumentReference> addDocument(DocumentReference document, Map data)
@@ -26,20 +26,20 @@ QCoro::Task<DocumentReference> addDocument(DocumentReference document, Map data)
 } // namespace
 
 CollectionReference::CollectionReference(std::shared_ptr<detail::FirestoreClient> client, const QString &path)
-    : Query(std::move(client), collectionSpec(path))
+    : Query(std::move(client), collectionDefinition(path))
 {
 }
 
 QString CollectionReference::path() const
 {
-    return m_spec.parentPath.isEmpty() ? m_spec.collectionId : m_spec.parentPath + QLatin1Char('/') + m_spec.collectionId;
+    return m_definition.parentPath.isEmpty() ? m_definition.collectionId : m_definition.parentPath + QLatin1Char('/') + m_definition.collectionId;
 }
 
 std::optional<DocumentReference> CollectionReference::parent() const
 {
-    if (m_spec.parentPath.isEmpty())
+    if (m_definition.parentPath.isEmpty())
         return std::nullopt;
-    return DocumentReference(m_client, m_spec.parentPath);
+    return DocumentReference(m_client, m_definition.parentPath);
 }
 
 DocumentReference CollectionReference::doc(const QString &id) const

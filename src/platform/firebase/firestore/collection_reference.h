@@ -14,7 +14,7 @@ class CollectionReference : public Query
 public:
     CollectionReference() = default;
 
-    QString id() const { return m_spec.collectionId; }
+    QString id() const { return m_definition.collectionId; }
     QString path() const;
 
     // The document holding this collection; none for a top-level collection.

@@ -30,10 +30,10 @@ DocumentReference Firestore::doc(const QString &path) const
 
 Query Firestore::collectionGroup(const QString &collectionId) const
 {
-    detail::QuerySpec spec;
-    spec.collectionId = collectionId;
-    spec.allDescendants = true;
-    return Query(m_client, std::move(spec));
+    detail::QueryDefinition definition;
+    definition.collectionId = collectionId;
+    definition.allDescendants = true;
+    return Query(m_client, std::move(definition));
 }
 
 QCoro::Task<> Firestore::runTransactionAttempts(std::function<QCoro::Task<>(Transaction &)> body, int maxAttempts) const
@@ -67,14 +67,14 @@ QCoro::Task<> Firestore::runAttempts(std::shared_ptr<detail::FirestoreClient> cl
                 // The transaction ends on the server by itself.
             }
         }
-        bool passing = false;
+        bool transient = false;
         try {
             std::rethrow_exception(failure);
         } catch (const FirestoreException &error) {
-            passing = !isPermanentError(error.code());
+            transient = !isPermanentError(error.code());
         } catch (...) {
         }
-        if (!passing || attempt >= maxAttempts)
+        if (!transient || attempt >= maxAttempts)
             std::rethrow_exception(failure);
         previous = id;
         co_await Clock::instance().sleep(backoff.nextDelay());

@@ -30,7 +30,7 @@ public:
 
     // Runs `body` in a transaction: its reads go through the transaction and its writes are
     // committed together. When the commit or a read is aborted by a concurrent change (or fails
-    // in a passing way), `body` runs again, with backoff, up to `maxAttempts` times in all;
+    // in a transient way), `body` runs again, with backoff, up to `maxAttempts` times in all;
     // other failures, and those of the last attempt, reach the caller.
     template <class T>
     QCoro::Task<T> runTransaction(std::function<QCoro::Task<T>(Transaction &)> body, int maxAttempts = 5) const

@@ -42,7 +42,7 @@ QCoro::Task<DocumentSnapshot> FirestoreClient::getDocument(QString path, std::st
                              QStringLiteral("Unexpected message from the server: no answer for %1").arg(path));
 }
 
-QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(QuerySpec query)
+QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(QueryDefinition query)
 {
     v1::RunQueryRequest request;
     request.set_parent(query.parentName(root()));
@@ -109,7 +109,7 @@ QCoro::Task<DocumentSnapshot> FirestoreClient::getDocument(std::shared_ptr<Fires
     co_return co_await client->getDocument(std::move(path), std::move(transaction));
 }
 
-QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(std::shared_ptr<FirestoreClient> client, QuerySpec query)
+QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(std::shared_ptr<FirestoreClient> client, QueryDefinition query)
 {
     co_return co_await client->runQuery(std::move(query));
 }

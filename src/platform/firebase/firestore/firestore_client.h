@@ -3,7 +3,7 @@
 #include "platform/firebase/firestore/grpc_connection.h"
 #include "platform/firebase/firestore/listener_registration.h"
 #include "platform/firebase/firestore/query_snapshot.h"
-#include "platform/firebase/firestore/query_spec.h"
+#include "platform/firebase/firestore/query_definition.h"
 #include "platform/firebase/firestore/watch_stream.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +28,7 @@ public:
 
     // A missing document reads as one that does not exist.
     QCoro::Task<DocumentSnapshot> getDocument(QString path, std::string transaction = {});
-    QCoro::Task<QuerySnapshot> runQuery(QuerySpec query);
+    QCoro::Task<QuerySnapshot> runQuery(QueryDefinition query);
     QCoro::Task<> commit(std::vector<v1::Write> writes, std::string transaction = {});
     QCoro::Task<std::string> beginTransaction(std::string retrying);
     QCoro::Task<> rollback(std::string transaction);
@@ -39,7 +39,7 @@ public:
     // The calls above, keeping the client alive until they end.
     static QCoro::Task<DocumentSnapshot> getDocument(std::shared_ptr<FirestoreClient> client, QString path,
                                                      std::string transaction = {});
-    static QCoro::Task<QuerySnapshot> runQuery(std::shared_ptr<FirestoreClient> client, QuerySpec query);
+    static QCoro::Task<QuerySnapshot> runQuery(std::shared_ptr<FirestoreClient> client, QueryDefinition query);
     static QCoro::Task<> commit(std::shared_ptr<FirestoreClient> client, std::vector<v1::Write> writes,
                                 std::string transaction = {});
 

@@ -3,7 +3,7 @@
 #include "platform/firebase/firestore/firestore_exception.h"
 #include "platform/firebase/firestore/listener_registration.h"
 #include "platform/firebase/firestore/query_snapshot.h"
-#include "platform/firebase/firestore/query_spec.h"
+#include "platform/firebase/firestore/query_definition.h"
 
 #include <QCoro/QCoroTask>
 
@@ -39,14 +39,14 @@ public:
     // example a refused permission) ends the listener.
     ListenerRegistration addSnapshotListener(QuerySnapshotListener onNext, ErrorListener onError = {}) const;
 
-    const detail::QuerySpec &spec() const { return m_spec; }
+    const detail::QueryDefinition &definition() const { return m_definition; }
 
 protected:
-    Query(std::shared_ptr<detail::FirestoreClient> client, detail::QuerySpec spec)
-        : m_client(std::move(client)), m_spec(std::move(spec)) {}
+    Query(std::shared_ptr<detail::FirestoreClient> client, detail::QueryDefinition definition)
+        : m_client(std::move(client)), m_definition(std::move(definition)) {}
 
     std::shared_ptr<detail::FirestoreClient> m_client;
-    detail::QuerySpec m_spec;
+    detail::QueryDefinition m_definition;
 
     friend class Firestore;
     friend class CollectionReference;

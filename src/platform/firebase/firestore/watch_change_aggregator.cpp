@@ -251,7 +251,7 @@ QList<DocumentSnapshot> WatchChangeAggregator::ordered(const TargetState &state)
     QList<DocumentSnapshot> documents = state.documents.values();
     if (state.target.isDocument())
         return documents;
-    const QuerySpec &query = state.target.query;
+    const QueryDefinition &query = state.target.query;
     std::sort(documents.begin(), documents.end(),
               [&query](const DocumentSnapshot &a, const DocumentSnapshot &b) { return query.lessThan(a, b); });
     if (query.limit >= 0 && documents.size() > query.limit)

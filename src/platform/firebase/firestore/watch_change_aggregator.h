@@ -3,7 +3,7 @@
 #include "platform/firebase/firestore/document_snapshot.h"
 #include "platform/firebase/firestore/firestore_exception.h"
 #include "platform/firebase/firestore/query_snapshot.h"
-#include "platform/firebase/firestore/query_spec.h"
+#include "platform/firebase/firestore/query_definition.h"
 
 #include <google/firestore/v1/firestore.pb.h>
 
@@ -23,7 +23,7 @@ namespace v1 = google::firestore::v1;
 struct WatchTarget
 {
     QString documentPath; // set for a document
-    QuerySpec query;      // used when documentPath is empty
+    QueryDefinition query;      // used when documentPath is empty
 
     bool isDocument() const { return !documentPath.isEmpty(); }
 };

@@ -3,9 +3,9 @@
 #include "platform/firebase/auth/firebase_auth.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/functions/functions_exception.h"
+#include "platform/firebase/status_code.h"
 #include "platform/net/http_exchange.h"
 
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -14,48 +14,27 @@ namespace kelvo::functions {
 
 std::optional<QString> codeForErrorStatus(const QString &status)
 {
-    static const QHash<QString, QString> codes{
-        {QStringLiteral("OK"), QStringLiteral("ok")},
-        {QStringLiteral("CANCELLED"), QStringLiteral("cancelled")},
-        {QStringLiteral("UNKNOWN"), QStringLiteral("unknown")},
-        {QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("invalid-argument")},
-        {QStringLiteral("DEADLINE_EXCEEDED"), QStringLiteral("deadline-exceeded")},
-        {QStringLiteral("NOT_FOUND"), QStringLiteral("not-found")},
-        {QStringLiteral("ALREADY_EXISTS"), QStringLiteral("already-exists")},
-        {QStringLiteral("PERMISSION_DENIED"), QStringLiteral("permission-denied")},
-        {QStringLiteral("UNAUTHENTICATED"), QStringLiteral("unauthenticated")},
-        {QStringLiteral("RESOURCE_EXHAUSTED"), QStringLiteral("resource-exhausted")},
-        {QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("failed-precondition")},
-        {QStringLiteral("ABORTED"), QStringLiteral("aborted")},
-        {QStringLiteral("OUT_OF_RANGE"), QStringLiteral("out-of-range")},
-        {QStringLiteral("UNIMPLEMENTED"), QStringLiteral("unimplemented")},
-        {QStringLiteral("INTERNAL"), QStringLiteral("internal")},
-        {QStringLiteral("UNAVAILABLE"), QStringLiteral("unavailable")},
-        {QStringLiteral("DATA_LOSS"), QStringLiteral("data-loss")},
-    };
-    const auto it = codes.constFind(status);
-    if (it == codes.constEnd())
-        return std::nullopt;
-    return *it;
+    const std::optional<StatusCode> code = statusCodeFromProtocolName(status);
+    return code ? std::optional<QString>(statusCodeName(*code)) : std::nullopt;
 }
 
 QString codeForHttpStatus(int httpStatus)
 {
     if (httpStatus >= 200 && httpStatus < 300)
-        return QStringLiteral("ok");
+        return statusCodeName(StatusCode::Ok);
     switch (httpStatus) {
-    case 400: return QStringLiteral("invalid-argument");
-    case 401: return QStringLiteral("unauthenticated");
-    case 403: return QStringLiteral("permission-denied");
-    case 404: return QStringLiteral("not-found");
-    case 409: return QStringLiteral("aborted");
-    case 429: return QStringLiteral("resource-exhausted");
-    case 499: return QStringLiteral("cancelled");
-    case 500: return QStringLiteral("internal");
-    case 501: return QStringLiteral("unimplemented");
-    case 503: return QStringLiteral("unavailable");
-    case 504: return QStringLiteral("deadline-exceeded");
-    default: return QStringLiteral("unknown");
+    case 400: return statusCodeName(StatusCode::InvalidArgument);
+    case 401: return statusCodeName(StatusCode::Unauthenticated);
+    case 403: return statusCodeName(StatusCode::PermissionDenied);
+    case 404: return statusCodeName(StatusCode::NotFound);
+    case 409: return statusCodeName(StatusCode::Aborted);
+    case 429: return statusCodeName(StatusCode::ResourceExhausted);
+    case 499: return statusCodeName(StatusCode::Cancelled);
+    case 500: return statusCodeName(StatusCode::Internal);
+    case 501: return statusCodeName(StatusCode::Unimplemented);
+    case 503: return statusCodeName(StatusCode::Unavailable);
+    case 504: return statusCodeName(StatusCode::DeadlineExceeded);
+    default: return statusCodeName(StatusCode::Unknown);
     }
 }
 
@@ -120,9 +99,9 @@ QNetworkRequest callRequest(const QUrl &url, const std::optional<QString> &idTok
 QVariant readAnswer(const QString &name, const HttpExchangeResult &result)
 {
     if (result.timedOut)
-        throw FunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("The call of %1 timed out.").arg(name));
+        throw FunctionsException(statusCodeName(StatusCode::DeadlineExceeded), QStringLiteral("The call of %1 timed out.").arg(name));
     if (!result.answered())
-        throw FunctionsException(QStringLiteral("unavailable"),
+        throw FunctionsException(statusCodeName(StatusCode::Unavailable),
                                  QStringLiteral("Could not reach %1: %2").arg(name, result.networkErrorText));
 
     const QJsonDocument document = QJsonDocument::fromJson(result.body);
@@ -138,7 +117,7 @@ QVariant readAnswer(const QString &name, const HttpExchangeResult &result)
         } else {
             message = QStringLiteral("%1 answered with the unknown error status \"%2\"%3")
                           .arg(name, status, message.isEmpty() ? QString() : QStringLiteral(": ") + message);
-            code = QStringLiteral("internal");
+            code = statusCodeName(StatusCode::Internal);
         }
         if (code != QLatin1String("ok"))
             throw FunctionsException(code, message.isEmpty() ? code : message,
@@ -148,7 +127,7 @@ QVariant readAnswer(const QString &name, const HttpExchangeResult &result)
     }
 
     if (!document.isObject())
-        throw FunctionsException(QStringLiteral("internal"), QStringLiteral("The answer of %1 is not a JSON object.").arg(name));
+        throw FunctionsException(statusCodeName(StatusCode::Internal), QStringLiteral("The answer of %1 is not a JSON object.").arg(name));
     QJsonValue value = answer.value(QStringLiteral("result"));
     if (value.isUndefined())
         value = answer.value(QStringLiteral("data"));

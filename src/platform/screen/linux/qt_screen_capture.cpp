@@ -43,4 +43,9 @@ QCoro::Task<std::optional<QByteArray>> QtScreenCapture::captureScreen()
     co_return png;
 }
 
+std::unique_ptr<ScreenCapture> createScreenCapture()
+{
+    return std::make_unique<QtScreenCapture>();
+}
+
 } // namespace kelvo

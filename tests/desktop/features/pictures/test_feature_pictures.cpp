@@ -228,8 +228,8 @@ private slots:
             });
         }
 
-        QSettingsPreferenceStore store(m_dir.filePath(QStringLiteral("pictures-%1.ini").arg(brightnessName(brightness))));
-        Scope settings({sharedPreferencesProvider.overrideWithValue(static_cast<PreferenceStore *>(&store))});
+        auto store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("pictures-%1.ini").arg(brightnessName(brightness))));
+        Scope settings({sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<PreferenceStore>(store))});
 
         { // The hot-key view as the settings show it, with the function keys.
             auto page = pageWith(new HotKeyConfigWidget(true), QSize(640, 900), settings, 20);

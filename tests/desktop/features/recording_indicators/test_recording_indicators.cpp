@@ -4,7 +4,7 @@
 #include "core/providers/ai_session_state.h"
 #include "core/providers/recording_service_providers.h"
 #include "core/providers/snackbar_provider.h"
-#include "core/repositories/ai_repository_provider.h"
+#include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "desktop/features/recording_indicators/camera_button.h"
 #include "desktop/features/recording_indicators/large_recording_avatar.h"
 #include "desktop/features/recording_indicators/recording_avatar.h"

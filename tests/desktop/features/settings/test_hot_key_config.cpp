@@ -33,13 +33,13 @@ class Fixture
 {
 public:
     explicit Fixture(const QStringList &keys = {}, bool showHeader = true)
-        : store(dir.filePath(QStringLiteral("preferences.ini")))
-        , root({sharedPreferencesProvider.overrideWithValue(static_cast<PreferenceStore *>(&store))})
+        : store(std::make_shared<QSettingsPreferenceStore>(dir.filePath(QStringLiteral("preferences.ini"))))
+        , root({sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<PreferenceStore>(store))})
     {
         const char *names[] = {preferencekeys::startKey, preferencekeys::endKey, preferencekeys::insertKey};
         for (int i = 0; i < keys.size(); ++i) {
             if (!keys[i].isEmpty())
-                store.setText(QString::fromLatin1(names[i]), keys[i]);
+                store->setText(QString::fromLatin1(names[i]), keys[i]);
         }
         root.attachTo(&page);
         view = new HotKeyConfigWidget(showHeader, &page);
@@ -57,7 +57,7 @@ public:
     QStringList keys() { return {root.read(startKeyProvider), root.read(endKeyProvider), root.read(insertKeyProvider)}; }
 
     QTemporaryDir dir;
-    QSettingsPreferenceStore store;
+    std::shared_ptr<QSettingsPreferenceStore> store;
     Scope root;
     QWidget page;
     HotKeyConfigWidget *view;
@@ -140,7 +140,7 @@ private slots:
         numpadPreset->click();
         Fixture::frame();
         QCOMPARE(f.keys(), (QStringList{"*", "-", "/"}));
-        QCOMPARE(f.store.text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("*")));
+        QCOMPARE(f.store->text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("*")));
         QVERIFY(numpadPreset->isSelected());
         QVERIFY(!smallPreset->isSelected());
         numpadPreset->click();

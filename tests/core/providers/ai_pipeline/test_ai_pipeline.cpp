@@ -1,0 +1,325 @@
+// The AI pipeline against in-memory ports: the queue rules, the failures written to tasks, the
+// 3-second release, retry and cancel, and the sessions' guards and stops.
+#include "coro_wait.h"
+#include "fake_ai_pipeline_ports.h"
+
+#include "core/providers/ai_session_state.h"
+#include "core/providers/ai_tasks.h"
+#include "core/providers/auth_providers.h"
+#include "core/providers/preference_keys.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/providers/user_stream_provider.h"
+#include "core/providers/ai_pipeline/ai_repository_provider.h"
+#include "platform/async/manual_clock.h"
+#include "platform/log/console_log.h"
+#include "platform/system/qsettings_preference_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString thisMachine = QStringLiteral("this-machine");
+const QString otherMachine = QStringLiteral("other-machine");
+const QString snackLine = QStringLiteral("[SnackbarMessenger] ScaffoldMessengerState is null, message: ");
+
+struct Pipeline : test::FakePipelineScope
+{
+    QString audioPath;
+
+    Pipeline()
+    {
+        store->setText(QString::fromLatin1(preferencekeys::deviceId), thisMachine);
+        audioPath = dir.filePath(QStringLiteral("recording_1.m4a"));
+        QFile audio(audioPath);
+        audio.open(QIODevice::WriteOnly);
+        audio.write("not really AAC");
+        audio.close();
+        open({userStreamProvider.overrideWith([](Ref &) { return Stream<UserModel>::value(UserModel::empty()); })});
+    }
+
+    // A listed task created `minutesAgo` minutes before now; the audio path is held in memory
+    // only when `withAudio`.
+    AITask task(const QString &id, const QString &patientId, TaskStatus status, int minutesAgo,
+                const QString &deviceId = thisMachine) const
+    {
+        return AITask(AITaskFields{.id = id,
+                                   .patientId = patientId,
+                                   .patientName = QStringLiteral("Doe, Jane"),
+                                   .status = status,
+                                   .createdAt = LocalDateTime::fromQDateTime(clock.now().addSecs(-60 * minutesAgo)),
+                                   .deviceId = deviceId});
+    }
+
+    // Registers local audio for the tasks through addTask's in-memory entry.
+    void holdAudio(const AITask &task)
+    {
+        AITask withAudio = task.copyWith({.audioPath = audioPath});
+        ports->tasks.removeIf([&](const AITask &t) { return t.id() == task.id(); });
+        test::waitFor(scope->notifier(aiTasksProvider).addTask(withAudio));
+        // addTask wrote it as new; put the listed one back at its place in time.
+        ports->tasks.removeIf([&](const AITask &t) { return t.id() == task.id(); });
+        ports->deliver();
+        ports->writes.clear();
+    }
+
+    AIRepository &repository() { return *scope->read(aiRepositoryProvider); }
+    CloudFunctionsAIRepository &pipeline() { return static_cast<CloudFunctionsAIRepository &>(repository()); }
+
+    void list(const QList<AITask> &tasks)
+    {
+        ports->tasks = tasks;
+        ports->deliver();
+        test::settle();
+    }
+};
+
+} // namespace
+
+class TestAiPipeline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sendsOnlyEachPatientsOldestOpenTaskOfThisMachine()
+    {
+        Pipeline p;
+        const AITask olderA = p.task(QStringLiteral("a-old"), QStringLiteral("patient-a"), TaskStatus::pending, 10);
+        const AITask newerA = p.task(QStringLiteral("a-new"), QStringLiteral("patient-a"), TaskStatus::pending, 5);
+        p.holdAudio(olderA);
+        p.holdAudio(newerA);
+        p.repository();
+        ConsoleLogCapture log;
+        p.ports->callDuration = 60s;
+        p.list({
+            newerA,
+            olderA,
+            p.task(QStringLiteral("b-new"), QStringLiteral("patient-b"), TaskStatus::pending, 1),
+            p.task(QStringLiteral("b-err"), QStringLiteral("patient-b"), TaskStatus::error, 2),
+            p.task(QStringLiteral("c-new"), QStringLiteral("patient-c"), TaskStatus::pending, 1),
+            p.task(QStringLiteral("c-other"), QStringLiteral("patient-c"), TaskStatus::pending, 3, otherMachine),
+            p.task(QStringLiteral("d-proc"), QStringLiteral("patient-d"), TaskStatus::processing, 4),
+            p.task(QStringLiteral("e-proc"), QStringLiteral("patient-e"), TaskStatus::processing, 4, otherMachine),
+            p.task(QStringLiteral("f-wait"), QStringLiteral("patient-f"), TaskStatus::awaitingPatient, 9),
+        });
+        QCOMPARE(p.ports->calls, QStringList{QStringLiteral("processAiTaskV2 a-old")});
+        QCOMPARE(p.ports->writes, QStringList{QStringLiteral("transition d-proc error")});
+        QCOMPARE(p.ports->errorMessages.value(QStringLiteral("d-proc")), QStringLiteral("Processing was interrupted."));
+        QVERIFY(log.contains(QStringLiteral("Starting task: a-old, patient: patient-a, audio: %1, images: null, in location us")
+                                 .arg(p.audioPath)));
+
+        // A new list while the call runs starts no second call.
+        p.ports->deliver();
+        test::settle();
+        QCOMPARE(p.ports->calls.size(), 1);
+        QVERIFY(p.pipeline().inFlightTaskIds().contains(QStringLiteral("a-old")));
+    }
+
+    void sendsAPatientsTasksOneAfterTheOther()
+    {
+        Pipeline p;
+        const AITask older = p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 10);
+        const AITask newer = p.task(QStringLiteral("t2"), QStringLiteral("patient-a"), TaskStatus::pending, 5);
+        p.holdAudio(older);
+        p.holdAudio(newer);
+        auto ports = p.ports;
+        ports->processAnswer = [ports](const QString &taskId) {
+            ports->setStatus(taskId, TaskStatus::completed);
+            return QVariantMap{{QStringLiteral("success"), true}};
+        };
+        p.repository();
+        p.list({newer, older});
+        QCOMPARE(ports->calls, (QStringList{QStringLiteral("processAiTaskV2 t1"), QStringLiteral("processAiTaskV2 t2")}));
+        const QJsonObject data = QJsonDocument::fromJson(ports->bodies.first()).object().value("data").toObject();
+        QCOMPARE(data.value("audioBase64").toString(), QString::fromLatin1(QByteArray("not really AAC").toBase64()));
+        QCOMPARE(data.value("audioMimeType").toString(), QStringLiteral("audio/mp4"));
+        QCOMPARE(data.value("patientId").toString(), QStringLiteral("patient-a"));
+    }
+
+    void anUnansweredTaskIsSentAgainAfterThreeSeconds()
+    {
+        Pipeline p;
+        const AITask task = p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 1);
+        p.holdAudio(task);
+        p.ports->processAnswer = [](const QString &) {
+            return QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("status"), QStringLiteral("busy")}};
+        };
+        ConsoleLogCapture log;
+        p.repository();
+        p.list({task});
+        QCOMPARE(p.ports->calls.size(), 1);
+        QVERIFY(log.contains(QStringLiteral("[CF] task t1 not processed (status: busy)")));
+        p.clock.advance(2999ms);
+        test::settle();
+        QCOMPARE(p.ports->calls.size(), 1);
+        QVERIFY(p.pipeline().inFlightTaskIds().contains(QStringLiteral("t1")));
+        p.clock.advance(1ms);
+        test::settle();
+        QCOMPARE(p.ports->calls.size(), 2);
+    }
+
+    void aTaskWithoutLocalAudioFailsUntilRetried()
+    {
+        Pipeline p;
+        ConsoleLogCapture log;
+        p.repository();
+        p.list({p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 1),
+                p.task(QStringLiteral("t0"), QStringLiteral("patient-a"), TaskStatus::pending, 0)});
+        const QString expected = QStringLiteral("Bad state: Local audio recording is not available.");
+        QCOMPARE(p.ports->errorMessages.value(QStringLiteral("t1")), expected);
+        QVERIFY(log.contains(QStringLiteral("[CF] task t1 failed: ") + expected));
+        QVERIFY(p.ports->calls.isEmpty());
+        // The failed task holds back its patient's newer task, also after the release.
+        p.clock.advance(3s);
+        test::settle();
+        QCOMPARE(p.ports->writes, QStringList{QStringLiteral("transition t1 error")});
+
+        // A retry sends it again (and it fails again); a cancel releases the newer task.
+        test::waitFor(p.repository().retryTask(QStringLiteral("t1")));
+        test::settle();
+        p.clock.advance(3s);
+        test::settle();
+        QCOMPARE(p.ports->writes, (QStringList{QStringLiteral("transition t1 error"), QStringLiteral("transition t1 pending"),
+                                               QStringLiteral("transition t1 error")}));
+        test::waitFor(p.scope->notifier(aiTasksProvider).cancelTask(QStringLiteral("t1")));
+        test::settle();
+        QCOMPARE(p.ports->writes.mid(3),
+                 (QStringList{QStringLiteral("transition t1 canceled"), QStringLiteral("transition t0 error")}));
+    }
+
+    void theStoredFailureTextIsCutToWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("stored");
+        const QString x500(500, QLatin1Char('x'));
+        QTest::newRow("500 units stay whole") << x500 << x500;
+        QTest::newRow("501 units keep 500") << x500 + QLatin1Char('y') << x500;
+        const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+        QTest::newRow("a pair across the cut is left out")
+            << QString(499, QLatin1Char('x')) + pair << QString(499, QLatin1Char('x'));
+    }
+
+    void theStoredFailureTextIsCutToWholeCharacters()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, stored);
+        Pipeline p;
+        const AITask task = p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 1);
+        p.holdAudio(task);
+        p.ports->processAnswer = [failure](const QString &) -> QVariantMap { throw std::runtime_error(failure.toStdString()); };
+        p.repository();
+        p.list({task});
+        QCOMPARE(p.ports->errorMessages.value(QStringLiteral("t1")), stored);
+    }
+
+    void cancellingFollowsTheTaskStatus()
+    {
+        Pipeline p;
+        p.scope->read(aiTasksProvider);
+        p.list({p.task(QStringLiteral("proc"), QStringLiteral("patient-a"), TaskStatus::processing, 1, otherMachine),
+                p.task(QStringLiteral("done"), QStringLiteral("patient-b"), TaskStatus::completed, 1),
+                p.task(QStringLiteral("wait"), QStringLiteral("placeholder-9"), TaskStatus::awaitingPatient, 1)});
+        AiTasks &tasks = p.scope->notifier(aiTasksProvider);
+        test::waitFor(tasks.cancelTask(QStringLiteral("proc")));
+        test::waitFor(tasks.cancelTask(QStringLiteral("done")));
+        test::waitFor(tasks.cancelTask(QStringLiteral("wait")));
+        QCOMPARE(p.ports->writes, (QStringList{QStringLiteral("discontinue proc"), QStringLiteral("transition proc canceled")}));
+        QCOMPARE(p.ports->discarded, QStringList{QStringLiteral("placeholder-9")});
+    }
+
+    void theStartsRefuseWhileBusy()
+    {
+        Pipeline p;
+        ConsoleLogCapture log;
+        p.scope->notifier(aiIsRecordingProvider).set(true);
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        test::waitFor(p.repository().startUnassigned());
+        test::waitFor(p.repository().identifyPatientOnly());
+        p.scope->notifier(aiIsRecordingProvider).set(false);
+        p.scope->notifier(aiIsPendingProvider).set(true);
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        test::waitFor(p.repository().identifyPatientOnly());
+        QStringList shown;
+        for (const QString &line : log.lines())
+            if (line.startsWith(snackLine))
+                shown << line.mid(snackLine.size());
+        QCOMPARE(shown, (QStringList{QStringLiteral("Cannot start recording while recording is in progress."),
+                                     QStringLiteral("Cannot start recording while recording is in progress."),
+                                     QStringLiteral("Cannot identify patient while recording is in progress."),
+                                     QStringLiteral("System is busy."), QStringLiteral("System is busy.")}));
+        QVERIFY(!p.ports->recording);
+        QVERIFY(!p.scope->read(aISelectedPatientIdProvider));
+    }
+
+    void aStopWithoutAudioOnAChosenPatientWritesAnErrorTask()
+    {
+        Pipeline p;
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        QVERIFY(p.scope->read(aiIsRecordingProvider));
+        const QString sessionId = *p.pipeline().currentSessionId();
+        test::waitFor(p.repository().handlePositiveButtonPress()); // a second screenshot
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        QCOMPARE(p.ports->writes, QStringList{QStringLiteral("create %1 error").arg(sessionId)});
+        QCOMPARE(p.ports->errorMessages.value(sessionId), QStringLiteral("Failed to create audio."));
+        const QList<AITask> listed = p.scope->read(aiTasksProvider);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().screenshots().value_or(QList<QByteArray>{}).size(), 2);
+        QVERIFY(!p.scope->read(aISelectedPatientIdProvider));
+        QVERIFY(!p.scope->read(aiIsRecordingProvider));
+        QVERIFY(!p.scope->read(aiIsPendingProvider));
+    }
+
+    void aFirstPressOnAnUnknownScreenRecordsOnAPlaceholder()
+    {
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        ConsoleLogCapture log;
+        auto press = p.repository().handlePositiveButtonPress();
+        test::settle();
+        p.clock.advance(1s);
+        test::waitFor(std::move(press));
+        QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("placeholder-1")));
+        QVERIFY(log.contains(QStringLiteral("[CF] Patient could not be identified from screenshot.")));
+        QVERIFY(log.contains(snackLine + QStringLiteral("Patient not identified. Recording continues; assign a patient to the task afterwards.")));
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        QCOMPARE(p.ports->writes.size(), 1);
+        QVERIFY(p.ports->writes.first().endsWith(QStringLiteral(" awaitingPatient")));
+        QCOMPARE(p.ports->tasks.first().patientName(), QStringLiteral("Unidentified patient"));
+        QVERIFY(p.ports->discarded.isEmpty());
+    }
+
+    void aPlaceholderSessionWithoutAudioIsDropped()
+    {
+        Pipeline p;
+        ConsoleLogCapture log;
+        test::waitFor(p.repository().startUnassigned());
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        QVERIFY(p.ports->writes.isEmpty());
+        QCOMPARE(p.ports->discarded, QStringList{QStringLiteral("placeholder-1")});
+        QVERIFY(log.contains(snackLine + QStringLiteral("Failed to create audio.")));
+    }
+
+    void anIdentifiedIdThatIsNoDocumentIsNotSelected()
+    {
+        Pipeline p;
+        p.ports->identifyAnswer.insert(QStringLiteral("identified"), true);
+        p.ports->identifyAnswer.insert(QStringLiteral("patientId"), QStringLiteral("../users/x"));
+        test::waitFor(p.repository().identifyOrAddFocusedPatient(QByteArray("png")));
+        QVERIFY(!p.scope->read(aISelectedPatientIdProvider));
+        p.ports->identifyAnswer.insert(QStringLiteral("identified"), true);
+        p.ports->identifyAnswer.insert(QStringLiteral("patientId"), QStringLiteral("patient-7"));
+        test::waitFor(p.repository().identifyOrAddFocusedPatient(QByteArray("png")));
+        QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("patient-7")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAiPipeline)
+#include "test_ai_pipeline.moc"

@@ -389,6 +389,24 @@ private slots:
         QTRY_COMPARE(m_listener->events, QStringList{QStringLiteral("resized")});
     }
 
+    // A size that the application sets itself is no resize by the physician; a move is a move.
+    void ownSizeRequestsAreNoResize()
+    {
+        ManualClock clock;
+        ScopedClock installed(clock);
+        QVERIFY(await(m_manager->setTitleBarStyle(TitleBarStyle::Normal, true)));
+        settle(clock);
+        m_listener->events.clear();
+
+        QVERIFY(await(m_manager->setBounds(QRect(120, 90, 320, 240))));
+        settle(clock);
+        QVERIFY(await(m_manager->setSize(QSize(360, 260))));
+        QVERIFY(await(m_manager->setMinimumSize(QSize(380, 280))));
+        settle(clock);
+        QVERIFY2(!m_listener->events.contains(QStringLiteral("resized")), qPrintable(m_listener->events.join(QLatin1Char(','))));
+        QVERIFY(m_listener->events.contains(QStringLiteral("moved")));
+    }
+
     // A press that starts a move hands the drag to the window manager.
     void dragToMove()
     {

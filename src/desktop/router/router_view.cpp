@@ -51,9 +51,8 @@ QWidget *buildContent(const RouterState &state, bool narrow)
     if (path == QLatin1String(GoRouter::startAiPath))
         return screens.startAIScreen();
     if (path == QLatin1String(GoRouter::resolveTaskPath)) {
-        const QString taskId = state.pathParameter(QStringLiteral("taskId")).value_or(QString());
-        const bool fromMini = state.queryParameter(QStringLiteral("fromMini")) == QStringLiteral("true");
-        return new OverlayNavScaffold(screens.unassignedTaskScreen(taskId, fromMini));
+        const RouterView::UnassignedTaskArguments arguments = RouterView::unassignedTaskArguments(state);
+        return new OverlayNavScaffold(screens.unassignedTaskScreen(arguments.taskId, arguments.fromMini));
     }
     return new OverlayNavScaffold(besideNavRail(screens.patientView()));
 }
@@ -81,6 +80,12 @@ RouterView::~RouterView()
 bool RouterView::hasNarrowPage(const QString &path)
 {
     return !path.isEmpty() && !GoRouter::isGatePath(path);
+}
+
+RouterView::UnassignedTaskArguments RouterView::unassignedTaskArguments(const RouterState &state)
+{
+    return {state.pathParameter(QStringLiteral("taskId")).value_or(QString()),
+            state.queryParameter(QStringLiteral("fromMini")) == QStringLiteral("true")};
 }
 
 void RouterView::build()

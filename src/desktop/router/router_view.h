@@ -42,6 +42,15 @@ public:
     // Whether a route has a narrow page apart from its wide one.
     static bool hasNarrowPage(const QString &path);
 
+    // What the resolver route gives its screen: the `taskId` parameter (empty when absent), and
+    // fromMini, true exactly when the query parameter `fromMini` is "true".
+    struct UnassignedTaskArguments
+    {
+        QString taskId;
+        bool fromMini = false;
+    };
+    static UnassignedTaskArguments unassignedTaskArguments(const RouterState &state);
+
 signals:
     // A new page or new content was laid out.
     void contentChanged();

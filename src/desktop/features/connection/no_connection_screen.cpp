@@ -55,6 +55,9 @@ NoConnectionScreen::NoConnectionScreen(Mode mode, QWidget *parent)
     setObjectName(QStringLiteral("noConnectionScreen"));
     m_compact = buildCompact();
     m_full = buildFull();
+    // The window decides the form, not the form the window: neither asks for a size.
+    m_compact->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_full->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_forms->addWidget(m_compact);
     m_forms->addWidget(m_full);
     chooseForm();

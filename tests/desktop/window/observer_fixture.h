@@ -1,0 +1,67 @@
+#pragma once
+
+// What the window observers read, under the test's control: the recent tasks, nobody signed in
+// to the task stream, and an authentication repository that records its sign-outs.
+
+#include "core/models/ai_task.h"
+#include "core/providers/ai_tasks.h"
+#include "core/providers/auth_providers.h"
+#include "platform/async/clock.h"
+#include "platform/state/state.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace kelvo::test {
+
+class RecordingSignOut final : public AuthRepository
+{
+public:
+    int signOuts = 0;
+    // How long a sign-out takes (on the Clock), and whether it fails.
+    std::chrono::milliseconds duration{0};
+    bool fails = false;
+
+    auth::AuthStateSubscription listenAuthStateChanges(auth::FirebaseAuth::AuthStateListener listener) override
+    {
+        listener(std::nullopt);
+        return {};
+    }
+    std::optional<auth::User> currentUser() const override { return std::nullopt; }
+    QCoro::Task<std::optional<auth::UserCredential>> signInWithGoogle() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<auth::UserCredential>> signInWithApple() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<auth::UserCredential>> signInViaWebPortal(WebPortalSignIn) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> signOut() override
+    {
+        ++signOuts;
+        if (duration.count() > 0) {
+            QCoro::Task<> waited = Clock::instance().sleep(duration);
+            co_await std::move(waited);
+        }
+        if (fails)
+            throw std::runtime_error("the identity service refused the sign-out");
+    }
+    void cancelSignIn() override {}
+};
+
+inline QList<AITask> recentTasks(int count)
+{
+    QList<AITask> tasks;
+    for (int i = 0; i < count; ++i) {
+        AITaskFields fields;
+        fields.id = QStringLiteral("task-%1").arg(i);
+        fields.patientId = QStringLiteral("p%1").arg(i);
+        tasks << AITask(fields);
+    }
+    return tasks;
+}
+
+inline void setRecentTasks(Scope &scope, int count)
+{
+    scope.notifier(recentTasksProvider).setState(recentTasks(count));
+}
+
+} // namespace kelvo::test

@@ -179,6 +179,12 @@ QCoro::Task<> MinimizeObserver::placeKnown(QPoint position, QSize size)
     co_await std::move(bounds);
     QCoro::Task<bool> frameless = window->setAsFrameless();
     co_await std::move(frameless);
+    // An X11 window manager that takes the frame away leaves the content where it was, so the
+    // window's corner moves by the frame's width: put it back.
+    if (window->position() != position) {
+        QCoro::Task<bool> moved = window->setPosition(position);
+        co_await std::move(moved);
+    }
 }
 
 } // namespace kelvo

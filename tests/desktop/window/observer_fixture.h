@@ -6,7 +6,9 @@
 #include "core/models/ai_task.h"
 #include "core/providers/ai_tasks.h"
 #include "core/providers/auth_providers.h"
+#include "core/repositories/ai_pipeline_ports.h"
 #include "platform/async/clock.h"
+#include "platform/log/console_log.h"
 #include "platform/state/state.h"
 
 #include <chrono>
@@ -18,9 +20,11 @@ class RecordingSignOut final : public AuthRepository
 {
 public:
     int signOuts = 0;
-    // How long a sign-out takes (on the Clock), and whether it fails.
+    // How long a sign-out takes (on the Clock), whether it fails, and whether it prints
+    // "signOut called" (a child process tells its parent so).
     std::chrono::milliseconds duration{0};
     bool fails = false;
+    bool announce = false;
 
     auth::AuthStateSubscription listenAuthStateChanges(auth::FirebaseAuth::AuthStateListener listener) override
     {
@@ -37,6 +41,8 @@ public:
     QCoro::Task<> signOut() override
     {
         ++signOuts;
+        if (announce)
+            consoleLog(QStringLiteral("signOut called"));
         if (duration.count() > 0) {
             QCoro::Task<> waited = Clock::instance().sleep(duration);
             co_await std::move(waited);
@@ -45,6 +51,63 @@ public:
             throw std::runtime_error("the identity service refused the sign-out");
     }
     void cancelSignIn() override {}
+};
+
+// The AI pipeline's outside world with no tasks, for tests that sign a physician in but never
+// record: the task stream is empty and anything else is refused.
+class NoTaskPipelinePorts final : public AiPipelinePorts
+{
+public:
+    Stream<QList<AITask>> watchTasks(const QString &) override { return Stream<QList<AITask>>::value({}); }
+    QCoro::Task<> createTask(QString, QString, QString, TaskStatus, QString, std::optional<QString>) override
+    {
+        unused();
+        co_return;
+    }
+    QCoro::Task<bool> transitionTask(QString, QString, QList<TaskStatus>, TaskStatus, std::optional<QString>) override
+    {
+        unused();
+        co_return false;
+    }
+    QCoro::Task<> discontinueTask(QString, QString) override
+    {
+        unused();
+        co_return;
+    }
+    QCoro::Task<> touchPatient(QString) override { co_return; }
+    QCoro::Task<Patient> getPatientData(QString) override { co_return Patient::empty(); }
+    QCoro::Task<QString> createUnidentifiedPatient() override
+    {
+        unused();
+        co_return QString();
+    }
+    QCoro::Task<> discardUnidentifiedPatient(QString, std::optional<QString>) override
+    {
+        unused();
+        co_return;
+    }
+    QCoro::Task<QVariantMap> callFunction(QString, QVariantMap, QString) override
+    {
+        unused();
+        co_return QVariantMap();
+    }
+    QCoro::Task<QVariantMap> callFunctionWithBody(QString, QByteArray, QString) override
+    {
+        unused();
+        co_return QVariantMap();
+    }
+    QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>(); }
+    QCoro::Task<> startRecorder(std::optional<InputDevice>) override
+    {
+        unused();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stopRecorder() override { co_return std::nullopt; }
+    bool recorderIsRecording() override { return false; }
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::nullopt; }
+
+private:
+    [[noreturn]] static void unused() { throw std::logic_error("the test records nothing"); }
 };
 
 inline QList<AITask> recentTasks(int count)

@@ -13,11 +13,15 @@
 #include "platform/state/scope.h"
 #include "platform/system/app_restarter.h"
 
+#include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -69,9 +73,8 @@ QWidget *NoConnectionScreen::buildCompact()
     bar->setObjectName(QStringLiteral("noConnectionCompactBar"));
     auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(12, 0, 12, 0);
-    PlainLabel *title = textOnGradient(kTitle, 28, 700, kTitleColor, bar);
-    title->setElideMode(Qt::ElideRight);
-    layout->addWidget(title, 0, Qt::AlignCenter);
+    m_compactTitle = textOnGradient(kTitle, 28, 700, kTitleColor, bar);
+    layout->addWidget(m_compactTitle);
     // The whole bar moves the window; a double click gives the full window back.
     WindowDragArea::attach(bar)->gestures()->onDoubleTap = [] { runDetached(restoreFullWindow()); };
     return bar;
@@ -103,10 +106,16 @@ QWidget *NoConnectionScreen::buildFull()
     layout->addWidget(textOnGradient(kTitle, 28, 700, kTitleColor, full), 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
+    // The explanation wraps within a comfortable line length, centred.
     PlainLabel *explanation = textOnGradient(kExplanation, 16, 400, kBodyColor, full);
     explanation->setWordWrap(true);
-    explanation->setMaximumWidth(460);
-    layout->addWidget(explanation, 0, Qt::AlignHCenter);
+    explanation->setMaximumWidth(480);
+    explanation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *explanationRow = new QHBoxLayout;
+    explanationRow->addStretch(0);
+    explanationRow->addWidget(explanation, 1);
+    explanationRow->addStretch(0);
+    layout->addLayout(explanationRow);
     layout->addSpacing(40);
 
     m_tryAgain = new QPushButton(materialicon::icon(QStringLiteral("refresh"), kButtonLabelColor),
@@ -141,6 +150,15 @@ bool NoConnectionScreen::isCompact() const
 void NoConnectionScreen::chooseForm()
 {
     m_forms->setCurrentWidget(height() < kCompactBelowHeight ? m_compact : m_full);
+    // The bar's title wraps where the bar is high enough for it (the compact panel is 260 wide),
+    // else it is cut with an ellipsis on one line.
+    const QMargins margins = m_compact->layout()->contentsMargins();
+    const QRect wrapped = m_compactTitle->fontMetrics().boundingRect(
+        QRect(0, 0, std::max(1, width() - margins.left() - margins.right()), 10000),
+        Qt::TextWordWrap | Qt::AlignCenter, kTitle);
+    const bool wraps = wrapped.height() <= height();
+    m_compactTitle->setElideMode(wraps ? Qt::ElideNone : Qt::ElideRight);
+    m_compactTitle->setWordWrap(wraps);
 }
 
 void NoConnectionScreen::resizeEvent(QResizeEvent *event)

@@ -7,6 +7,8 @@ class QStackedLayout;
 
 namespace kelvo {
 
+class PlainLabel;
+
 // The screen that stands in for the application while the machine is offline: the router's
 // /no-internet route, and the whole offline application that the start-up runs when it finds
 // no connection.
@@ -53,6 +55,7 @@ private:
     Mode m_mode;
     QStackedLayout *m_forms;
     QWidget *m_compact;
+    PlainLabel *m_compactTitle = nullptr;
     QWidget *m_full;
     QPushButton *m_tryAgain = nullptr;
 };

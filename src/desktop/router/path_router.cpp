@@ -77,17 +77,18 @@ std::optional<RouterState> PathRouter::resolve(const QString &location) const
 
 void PathRouter::go(const QString &location)
 {
-    // A redirect or a listener that navigates while a navigation resolves: the latest request
-    // runs once the current one has finished.
-    if (m_resolving) {
+    // A redirect or a listener of stateChanged that navigates while a navigation runs: the latest
+    // such request runs once the current navigation has reached every listener, so that they all
+    // hear the states in order.
+    if (m_navigating) {
         m_queued = location;
         return;
     }
-    m_resolving = true;
-    std::optional<RouterState> resolved = resolve(location);
-    m_resolving = false;
+    m_navigating = true;
+    const std::optional<RouterState> resolved = resolve(location);
     if (resolved)
         moveTo(*resolved);
+    m_navigating = false;
     if (m_queued) {
         const QString queued = *std::exchange(m_queued, std::nullopt);
         go(queued);

@@ -20,7 +20,8 @@ namespace kelvo {
 // why. A location that no route matches is refused the same way.
 //
 // Routes are tried in their order; the first whose pattern matches wins. Everything runs on
-// the UI thread; stateChanged is emitted synchronously inside go() and refresh().
+// the UI thread; stateChanged is emitted synchronously inside go() and refresh(). A navigation
+// asked for while one runs (by a redirect or a listener) follows it.
 class PathRouter : public QObject
 {
     Q_OBJECT
@@ -65,7 +66,7 @@ private:
     Redirect m_redirect;
     int m_redirectLimit;
     RouterState m_state;
-    bool m_resolving = false;
+    bool m_navigating = false;
     std::optional<QString> m_queued;
 };
 

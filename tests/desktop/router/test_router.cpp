@@ -12,6 +12,7 @@
 #include "desktop/window/minimize_observer.h"
 #include "desktop/window/signout_on_close_observer.h"
 #include "platform/log/console_log.h"
+#include "platform/reporting/error_reporting.h"
 
 #include <QtTest>
 
@@ -385,6 +386,34 @@ private slots:
         QCOMPARE(service.currentPath(), std::optional<QString>(QStringLiteral("/resolveTask/:taskId")));
     }
 
+    // Every change of location is a navigation breadcrumb of the error reports, without queries.
+    void navigationBreadcrumbs()
+    {
+        QList<reporting::Breadcrumb> crumbs;
+        reporting::ReportingOptions options;
+        options.dsn = QStringLiteral("https://0123456789abcdef0123456789abcdef@127.0.0.1:9/1");
+        options.beforeSend = [&](reporting::ReportEvent event) -> std::optional<reporting::ReportEvent> {
+            crumbs = event.breadcrumbs;
+            return std::nullopt;
+        };
+        reporting::setErrorReportingClient(std::make_unique<reporting::ErrorReportingClient>(options));
+
+        RouterFixture fixture;
+        fixture.setGates(GateState::AllPass);
+        fixture.router().go(QStringLiteral("/resolveTask/t1?fromMini=true"));
+        fixture.router().go(QStringLiteral("/p1"));
+        reporting::captureException(AsyncError::fromMessage(QStringLiteral("test")));
+        reporting::setErrorReportingClient(nullptr);
+
+        QStringList steps;
+        for (const reporting::Breadcrumb &crumb : std::as_const(crumbs)) {
+            if (crumb.type == QLatin1String("navigation"))
+                steps << crumb.from + QStringLiteral(" -> ") + crumb.to;
+        }
+        QCOMPARE(steps, (QStringList{"/login -> /pending-approval", "/pending-approval -> /0",
+                                     "/0 -> /resolveTask/t1", "/resolveTask/t1 -> /p1"}));
+    }
+
     // The state change signal carries each new location once.
     void stateChanges()
     {
@@ -397,6 +426,21 @@ private slots:
         QCOMPARE(changes.count(), 2);
         QCOMPARE(changes.at(0).at(0).value<RouterState>().uri, QStringLiteral("/p1"));
         QCOMPARE(changes.at(1).at(0).value<RouterState>().uri, QStringLiteral("/0"));
+
+        // A listener that navigates: every listener hears the states in their order.
+        QStringList first, second;
+        connect(&fixture.router(), &GoRouter::stateChanged, this, [&](const RouterState &state) {
+            first << state.uri;
+            if (state.uri == QLatin1String("/p2"))
+                fixture.router().go(QStringLiteral("/p3"));
+        });
+        connect(&fixture.router(), &GoRouter::stateChanged, this,
+                [&](const RouterState &state) { second << state.uri; });
+        fixture.router().go(QStringLiteral("/p2"));
+        QCOMPARE(first, (QStringList{"/p2", "/p3"}));
+        QCOMPARE(second, (QStringList{"/p2", "/p3"}));
+        QCOMPARE(fixture.location(), QStringLiteral("/p3"));
+        disconnect(&fixture.router(), nullptr, this, nullptr);
     }
 };
 

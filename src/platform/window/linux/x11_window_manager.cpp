@@ -326,13 +326,24 @@ QCoro::Task<bool> X11WindowManager::moveFrameTo(QPoint target, QSize requested)
 {
     // The content goes where the frame's top-left corner lands at `target`: offset by the frame the
     // window manager draws around it now.
-    const QMargins extents = frameExtents();
-    const qreal ratio = scale();
-    const QPoint content = target + QPoint(qRound(extents.left() / ratio), qRound(extents.top() / ratio));
     const QSize size = requested.expandedTo(m_widget->minimumSize()).boundedTo(m_widget->maximumSize());
+    const auto contentRect = [this, target, size] {
+        const QMargins extents = frameExtents();
+        const qreal ratio = scale();
+        return QRect(target + QPoint(qRound(extents.left() / ratio), qRound(extents.top() / ratio)), size);
+    };
     ownResizeStarted();
-    m_widget->setGeometry(QRect(content, size));
-    QCoro::Task<bool> request = waitFor([this, target, size] { return position() == target && this->size() == size; });
+    m_widget->setGeometry(contentRect());
+    QCoro::Task<bool> request = waitFor([this, target, size, contentRect] {
+        if (position() == target && this->size() == size)
+            return true;
+        // A window manager that configured the window after our request (as it maps a window
+        // brought back from the task bar) leaves Qt's idea of the geometry elsewhere, or a frame
+        // that appeared since moves the content: ask again.
+        if (m_widget && m_widget->geometry() != contentRect())
+            m_widget->setGeometry(contentRect());
+        return false;
+    });
     const bool done = co_await std::move(request);
     ownResizeEnded();
     co_return done;

@@ -7,7 +7,7 @@
 #include "../router/gate_fixture.h"
 #include "coro_wait.h"
 #include "observer_fixture.h"
-#include "picture_folder.h"
+#include "screen_pictures.h"
 #include "x11_display.h"
 #include "x11_outside.h"
 
@@ -21,6 +21,7 @@
 #include "desktop/window/minimize_observer.h"
 #include "desktop/window/signout_on_close_observer.h"
 #include "desktop/window/window_positions.h"
+#include "platform/async/manual_clock.h"
 #include "platform/window/displays.h"
 #include "platform/window/window_manager.h"
 
@@ -166,12 +167,14 @@ private slots:
         xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &grey);
         xcb_clear_area(connection, 1, root, 0, 0, 0, 0);
         xcb_flush(connection);
+        // A picture of the screen's corner, not of one window: only its name comes from the writer.
+        ManualClock clock;
+        const ScreenPictures pictures(QStringLiteral("window"), clock);
         for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             applyTheme(buildAppTheme(brightness));
             QTest::qWait(300);
             const QPixmap corner = QGuiApplication::primaryScreen()->grabWindow(0, 1040, 560, 400, 340);
-            QVERIFY(corner.save(pictureFolder() + QStringLiteral("/window-compact-panel-") + brightnessName(brightness)
-                                + QStringLiteral(".png")));
+            QVERIFY(corner.save(pictures.pathOf(QStringLiteral("compact-panel"), brightness)));
         }
     }
 
@@ -302,22 +305,27 @@ private slots:
     // The connection screens in both themes.
     void pictures()
     {
+        // The application's own window out of the way (offline first, so that hiding it is no
+        // blur): the X server shows a window's pictures with whatever lies above it.
+        m_monitor->goOffline();
+        m_window->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_outside->viewable(m_id), kWait);
+
+        ManualClock clock;
+        ScopedClock installed(clock);
+        ScreenPictures pictures(QStringLiteral("connection"), clock);
         for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             applyTheme(buildAppTheme(brightness));
-            const QString suffix = QLatin1Char('-') + brightnessName(brightness) + QStringLiteral(".png");
-            const auto save = [&](QWidget &screen, QSize size, const QString &name) {
-                screen.resize(size);
-                screen.show();
-                QTest::qWait(200);
-                QVERIFY(screen.grab().save(pictureFolder() + QStringLiteral("/connection-") + name + suffix));
-                screen.hide();
+            // A new window for each picture: a window shown again may count as shown before
+            // the X server has drawn it anew.
+            const auto write = [&](std::unique_ptr<QWidget> screen, QSize size, const QString &name) {
+                screen->resize(size);
+                QVERIFY(pictures.write(name, brightness, screen.get()));
             };
-            NoConnectionScreen noConnection;
-            save(noConnection, QSize(800, 600), QStringLiteral("no-connection-full"));
-            save(noConnection, QSize(260, 155), QStringLiteral("no-connection-compact"));
-            save(noConnection, QSize(260, 50), QStringLiteral("no-connection-compact-bar"));
-            UpdateRequiredScreen updateRequired;
-            save(updateRequired, QSize(800, 600), QStringLiteral("update-required"));
+            write(std::make_unique<NoConnectionScreen>(), QSize(800, 600), QStringLiteral("no-connection-full"));
+            write(std::make_unique<NoConnectionScreen>(), QSize(260, 155), QStringLiteral("no-connection-compact"));
+            write(std::make_unique<NoConnectionScreen>(), QSize(260, 50), QStringLiteral("no-connection-compact-bar"));
+            write(std::make_unique<UpdateRequiredScreen>(), QSize(800, 600), QStringLiteral("update-required"));
         }
     }
 };

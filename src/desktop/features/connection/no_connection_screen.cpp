@@ -33,6 +33,8 @@ const QString kExplanation = QStringLiteral(
 
 // White text on a dark gradient, whatever the theme.
 const QColor kTitleColor(0xFF, 0xFF, 0xFF);
+constexpr int kCompactTitleSize = 28;
+constexpr int kSmallestCompactTitleSize = 16;
 const QColor kBodyColor(0xFF, 0xFF, 0xFF, 0xC8);
 const QColor kWordmarkColor(0xFF, 0xFF, 0xFF, 0x80);
 const QColor kIconCircleColor(0xFF, 0xFF, 0xFF, 0x26);
@@ -73,7 +75,7 @@ QWidget *NoConnectionScreen::buildCompact()
     bar->setObjectName(QStringLiteral("noConnectionCompactBar"));
     auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(12, 0, 12, 0);
-    m_compactTitle = textOnGradient(kTitle, 28, 700, kTitleColor, bar);
+    m_compactTitle = textOnGradient(kTitle, kCompactTitleSize, 700, kTitleColor, bar);
     layout->addWidget(m_compactTitle);
     // The whole bar moves the window; a double click gives the full window back.
     WindowDragArea::attach(bar)->gestures()->onDoubleTap = [] { runDetached(restoreFullWindow()); };
@@ -150,13 +152,20 @@ bool NoConnectionScreen::isCompact() const
 void NoConnectionScreen::chooseForm()
 {
     m_forms->setCurrentWidget(height() < kCompactBelowHeight ? m_compact : m_full);
-    // The bar's title wraps where the bar is high enough for it (the compact panel is 260 wide),
-    // else it is cut with an ellipsis on one line.
+    // The compact panel is 260 wide: the bar's title wraps where the bar is high enough for two
+    // lines; in a lower bar it gets smaller until it fits on one line, and only below a legible
+    // size is it cut with an ellipsis.
     const QMargins margins = m_compact->layout()->contentsMargins();
-    const QRect wrapped = m_compactTitle->fontMetrics().boundingRect(
-        QRect(0, 0, std::max(1, width() - margins.left() - margins.right()), 10000),
-        Qt::TextWordWrap | Qt::AlignCenter, kTitle);
+    const int room = std::max(1, width() - margins.left() - margins.right());
+    m_compactTitle->setTextStyle(kCompactTitleSize, 700);
+    const QRect wrapped = m_compactTitle->fontMetrics().boundingRect(QRect(0, 0, room, 10000),
+                                                                    Qt::TextWordWrap | Qt::AlignCenter, kTitle);
     const bool wraps = wrapped.height() <= height();
+    if (!wraps) {
+        int size = kCompactTitleSize;
+        while (size > kSmallestCompactTitleSize && m_compactTitle->fontMetrics().horizontalAdvance(kTitle) > room)
+            m_compactTitle->setTextStyle(--size, 700);
+    }
     m_compactTitle->setElideMode(wraps ? Qt::ElideNone : Qt::ElideRight);
     m_compactTitle->setWordWrap(wraps);
 }

@@ -125,6 +125,37 @@ private slots:
         QCOMPARE(screen.isCompact(), !compact);
     }
 
+    void compactTitle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("fullSize");
+        QTest::newRow("wide bar") << QSize(800, 50) << true << true;
+        QTest::newRow("compact panel, no tasks") << QSize(260, 50) << false << false;
+        QTest::newRow("compact panel, three tasks") << QSize(260, 155) << true << true;
+    }
+
+    // The compact form's title is always read whole: on two lines where the bar is high enough,
+    // else on one line, smaller where the bar is narrow.
+    void compactTitle()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, wraps);
+        QFETCH(bool, fullSize);
+
+        NoConnectionScreen screen;
+        screen.resize(size);
+        screen.show();
+        QCoreApplication::processEvents();
+        auto *title = screen.compactBar()->findChild<PlainLabel *>();
+        QCOMPARE(title->wordWrap(), wraps);
+        QCOMPARE(title->font().pixelSize() == 28, fullSize);
+        QVERIFY(title->font().pixelSize() >= 16);
+        QCOMPARE(title->font().weight(), QFont::Bold);
+        if (!wraps)
+            QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+    }
+
     // The compact bar moves the window when dragged and restores the full window on a double
     // click: minimum size, size, title bar with buttons, centred, in that order.
     void compactBarGestures()

@@ -6,7 +6,7 @@
 #include "core/models/ai_task.h"
 #include "core/providers/ai_tasks.h"
 #include "core/providers/auth_providers.h"
-#include "core/repositories/ai_pipeline_ports.h"
+#include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "platform/async/clock.h"
 #include "platform/log/console_log.h"
 #include "platform/state/state.h"
@@ -53,9 +53,9 @@ public:
     void cancelSignIn() override {}
 };
 
-// The AI pipeline's outside world with no tasks, for tests that sign a physician in but never
+// The AI pipeline's task store with no tasks, for tests that sign a physician in but never
 // record: the task stream is empty and anything else is refused.
-class NoTaskPipelinePorts final : public AiPipelinePorts
+class NoTaskStore final : public AiTaskStore
 {
 public:
     Stream<QList<AITask>> watchTasks(const QString &) override { return Stream<QList<AITask>>::value({}); }
@@ -74,41 +74,18 @@ public:
         unused();
         co_return;
     }
-    QCoro::Task<> touchPatient(QString) override { co_return; }
-    QCoro::Task<Patient> getPatientData(QString) override { co_return Patient::empty(); }
-    QCoro::Task<QString> createUnidentifiedPatient() override
-    {
-        unused();
-        co_return QString();
-    }
-    QCoro::Task<> discardUnidentifiedPatient(QString, std::optional<QString>) override
-    {
-        unused();
-        co_return;
-    }
-    QCoro::Task<QVariantMap> callFunction(QString, QVariantMap, QString) override
-    {
-        unused();
-        co_return QVariantMap();
-    }
-    QCoro::Task<QVariantMap> callFunctionWithBody(QString, QByteArray, QString) override
-    {
-        unused();
-        co_return QVariantMap();
-    }
-    QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>(); }
-    QCoro::Task<> startRecorder(std::optional<InputDevice>) override
-    {
-        unused();
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> stopRecorder() override { co_return std::nullopt; }
-    bool recorderIsRecording() override { return false; }
-    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::nullopt; }
 
 private:
     [[noreturn]] static void unused() { throw std::logic_error("the test records nothing"); }
 };
+
+// The AI pipeline's ports of a test that records nothing: only the empty task store.
+inline AiPipelinePorts noTaskPipelinePorts()
+{
+    AiPipelinePorts ports;
+    ports.tasks = std::make_shared<NoTaskStore>();
+    return ports;
+}
 
 inline QList<AITask> recentTasks(int count)
 {

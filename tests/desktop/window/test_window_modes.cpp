@@ -114,7 +114,7 @@ private slots:
 
         m_monitor = std::make_shared<FakeConnectivityMonitor>();
         QList<Override> overrides = gateOverrides(m_monitor);
-        overrides << aiPipelinePortsProvider.overrideWithValue(std::make_shared<NoTaskPipelinePorts>())
+        overrides << aiPipelinePortsProvider.overrideWithValue(noTaskPipelinePorts())
                   << signoutOnCloseObserverProvider.overrideWith(
                          [](Ref &ref) { return std::make_shared<SignoutOnCloseObserver>(ref, [](int) {}); });
         m_scope = std::make_unique<Scope>(overrides);

@@ -1,5 +1,7 @@
 // The connectivity and offline holders over a stand-in connectivity monitor.
 
+#include "fake_connectivity_monitor.h"
+
 #include "core/providers/connectivity_provider.h"
 
 #include <QtTest>
@@ -8,34 +10,7 @@ using namespace kelvo;
 
 namespace {
 
-class FakeMonitor final : public ConnectivityMonitor
-{
-public:
-    explicit FakeMonitor(Connectivity current)
-        : m_current(std::move(current))
-    {
-    }
-
-    Connectivity checkConnectivity() override
-    {
-        ++checks;
-        return m_current;
-    }
-    Connectivity current() const override { return m_current; }
-
-    void change(const Connectivity &connectivity)
-    {
-        m_current = connectivity;
-        emit connectivityChanged(connectivity);
-    }
-    bool watched() const { return isSignalConnected(QMetaMethod::fromSignal(&ConnectivityMonitor::connectivityChanged)); }
-
-    int checks = 0;
-
-private:
-    Connectivity m_current;
-};
-
+using FakeMonitor = test::FakeConnectivityMonitor;
 using Kind = ConnectivityKind;
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "coro_wait.h"
 #include "x11_display.h"
+#include "x11_outside.h"
 
 #include "platform/async/manual_clock.h"
 #include "platform/window/linux/qt_displays.h"
@@ -36,93 +37,7 @@ public:
     QStringList events;
 };
 
-// The world outside the application: a client of its own on the same display.
-class Outside
-{
-public:
-    Outside()
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    }
-    ~Outside()
-    {
-        if (m_other != XCB_NONE)
-            xcb_destroy_window(m_connection, m_other);
-        xcb_disconnect(m_connection);
-    }
-
-    xcb_connection_t *connection() const { return m_connection; }
-    xcb_window_t otherWindow() const { return m_other; }
-
-    QStringList atomNames(xcb_window_t window, const char *property) const
-    {
-        QStringList names;
-        for (std::uint32_t atom : x11::property32(m_connection, window, x11::internAtom(m_connection, property))) {
-            xcb_get_atom_name_reply_t *reply =
-                xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr);
-            if (reply) {
-                names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-                free(reply);
-            }
-        }
-        return names;
-    }
-
-    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char *property) const
-    {
-        return x11::property32(m_connection, window, x11::internAtom(m_connection, property));
-    }
-
-    // The whole window, frame included, as the X server has it.
-    QRect frameRect(xcb_window_t window) const
-    {
-        const x11::ClientRect client = x11::clientRect(m_connection, m_root, window);
-        std::vector<std::uint32_t> extents = cardinals(window, "_NET_FRAME_EXTENTS");
-        extents.resize(4, 0);
-        return QRect(client.x - int(extents[0]), client.y - int(extents[2]), client.width, client.height);
-    }
-
-    QSize clientSize(xcb_window_t window) const
-    {
-        const x11::ClientRect client = x11::clientRect(m_connection, m_root, window);
-        return QSize(client.width, client.height);
-    }
-
-    bool viewable(xcb_window_t window) const
-    {
-        return x11::mapState(m_connection, window) == XCB_MAP_STATE_VIEWABLE;
-    }
-
-    xcb_window_t focus() const { return x11::inputFocus(m_connection); }
-
-    // Maps a window of another application and gives it the focus through the window manager.
-    void focusOtherWindow()
-    {
-        if (m_other == XCB_NONE) {
-            m_other = xcb_generate_id(m_connection);
-            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_other, m_root, 700, 400, 300, 200, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-            xcb_map_window(m_connection, m_other);
-            xcb_flush(m_connection);
-            QTRY_VERIFY_WITH_TIMEOUT(viewable(m_other), 10000);
-        }
-        QVERIFY(run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QString::number(m_other)}));
-    }
-
-    static bool run(const QStringList &command)
-    {
-        QProcess process;
-        process.start(command.first(), command.mid(1));
-        return process.waitForFinished(10000) && process.exitCode() == 0;
-    }
-
-private:
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root = XCB_NONE;
-    xcb_window_t m_other = XCB_NONE;
-};
+using Outside = test::X11Outside;
 
 // Calls back on each mouse press of the watched widget.
 class PressFilter : public QObject
@@ -387,6 +302,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->size() == QSize(450, 350), 10000);
         settle(clock);
         QTRY_COMPARE(m_listener->events, QStringList{QStringLiteral("resized")});
+    }
+
+    // A size that the application sets itself is no resize by the physician; a move is a move.
+    void ownSizeRequestsAreNoResize()
+    {
+        ManualClock clock;
+        ScopedClock installed(clock);
+        QVERIFY(await(m_manager->setTitleBarStyle(TitleBarStyle::Normal, true)));
+        settle(clock);
+        m_listener->events.clear();
+
+        QVERIFY(await(m_manager->setBounds(QRect(120, 90, 320, 240))));
+        settle(clock);
+        QVERIFY(await(m_manager->setSize(QSize(360, 260))));
+        QVERIFY(await(m_manager->setMinimumSize(QSize(380, 280))));
+        settle(clock);
+        QVERIFY2(!m_listener->events.contains(QStringLiteral("resized")), qPrintable(m_listener->events.join(QLatin1Char(','))));
+        QVERIFY(m_listener->events.contains(QStringLiteral("moved")));
     }
 
     // A press that starts a move hands the drag to the window manager.

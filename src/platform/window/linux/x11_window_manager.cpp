@@ -282,22 +282,28 @@ QCoro::Task<bool> X11WindowManager::setSize(QSize requested)
     if (!m_widget)
         co_return false;
     const QSize target = requested.expandedTo(m_widget->minimumSize()).boundedTo(m_widget->maximumSize());
+    ownResizeStarted();
     m_widget->resize(requested);
     QCoro::Task<bool> request = waitFor([this, target] { return size() == target; });
-    co_return co_await std::move(request);
+    const bool done = co_await std::move(request);
+    ownResizeEnded();
+    co_return done;
 }
 
 QCoro::Task<bool> X11WindowManager::setMinimumSize(QSize minimum)
 {
     if (!m_widget)
         co_return false;
+    ownResizeStarted();
     m_widget->setMinimumSize(minimum);
     const QSize native = (QSizeF(minimum) * scale()).toSize();
     QCoro::Task<bool> request = waitFor([this, minimum, native] {
         const QSize current = size();
         return minimumSizeHint() == native && current.width() >= minimum.width() && current.height() >= minimum.height();
     });
-    co_return co_await std::move(request);
+    const bool done = co_await std::move(request);
+    ownResizeEnded();
+    co_return done;
 }
 
 QCoro::Task<bool> X11WindowManager::setPosition(QPoint target)
@@ -320,13 +326,27 @@ QCoro::Task<bool> X11WindowManager::moveFrameTo(QPoint target, QSize requested)
 {
     // The content goes where the frame's top-left corner lands at `target`: offset by the frame the
     // window manager draws around it now.
-    const QMargins extents = frameExtents();
-    const qreal ratio = scale();
-    const QPoint content = target + QPoint(qRound(extents.left() / ratio), qRound(extents.top() / ratio));
     const QSize size = requested.expandedTo(m_widget->minimumSize()).boundedTo(m_widget->maximumSize());
-    m_widget->setGeometry(QRect(content, size));
-    QCoro::Task<bool> request = waitFor([this, target, size] { return position() == target && this->size() == size; });
-    co_return co_await std::move(request);
+    const auto contentRect = [this, target, size] {
+        const QMargins extents = frameExtents();
+        const qreal ratio = scale();
+        return QRect(target + QPoint(qRound(extents.left() / ratio), qRound(extents.top() / ratio)), size);
+    };
+    ownResizeStarted();
+    m_widget->setGeometry(contentRect());
+    QCoro::Task<bool> request = waitFor([this, target, size, contentRect] {
+        if (position() == target && this->size() == size)
+            return true;
+        // A window manager that configured the window after our request (as it maps a window
+        // brought back from the task bar) leaves Qt's idea of the geometry elsewhere, or a frame
+        // that appeared since moves the content: ask again.
+        if (m_widget && m_widget->geometry() != contentRect())
+            m_widget->setGeometry(contentRect());
+        return false;
+    });
+    const bool done = co_await std::move(request);
+    ownResizeEnded();
+    co_return done;
 }
 
 QCoro::Task<bool> X11WindowManager::center()
@@ -647,7 +667,7 @@ void X11WindowManager::settle()
         return;
     const QSize currentSize = size();
     const QPoint currentPosition = position();
-    const bool resized = currentSize != m_settledSize;
+    const bool resized = currentSize != m_settledSize && m_ownResizes == 0;
     const bool moved = currentPosition != m_settledPosition;
     m_settledSize = currentSize;
     m_settledPosition = currentPosition;
@@ -655,6 +675,13 @@ void X11WindowManager::settle()
         post(&WindowListener::onWindowResized);
     if (moved)
         post(&WindowListener::onWindowMoved);
+}
+
+void X11WindowManager::ownResizeEnded()
+{
+    --m_ownResizes;
+    if (m_widget)
+        m_settledSize = size();
 }
 
 void X11WindowManager::checkFocusLeft()

@@ -24,6 +24,8 @@ namespace kelvo {
 // event filter before Qt handles them:
 // - minimise and maximise: the window's WM_STATE turning iconic, _NET_WM_STATE turning maximised;
 // - resized and moved: a run of configure changes that stays quiet for settleDelay on the Clock;
+//   a size that this manager's own requests set (setSize, setMinimumSize, setBounds) is no
+//   resize: "resized" tells that the physician resized the window;
 // - blur: the keyboard focus leaving the application's windows (any window of this X client),
 //   checked blurCheckDelay after the focus-out so that focus passing between our own windows
 //   through the window manager is no blur;
@@ -125,6 +127,10 @@ private:
     QMargins frameExtents() const; // device pixels
     QSize minimumSizeHint() const; // device pixels, from WM_NORMAL_HINTS
     QCoro::Task<bool> moveFrameTo(QPoint position, QSize size);
+    // While a request that sets the size runs, size changes are its own; at its end the size it
+    // left is the settled one.
+    void ownResizeStarted() { ++m_ownResizes; }
+    void ownResizeEnded();
 
     void configureSeen();
     void settle();
@@ -150,6 +156,7 @@ private:
     bool m_wasMaximized = false;
     QPoint m_settledPosition;
     QSize m_settledSize;
+    int m_ownResizes = 0;
     ClockTimer m_settleTimer;
     ClockTimer m_focusCheck;
     ChangeWaiters m_changes{this};

@@ -1,0 +1,35 @@
+#include "desktop/router/route_screens.h"
+
+#include "desktop/features/connection/no_connection_screen.h"
+#include "desktop/router/placeholder_page.h"
+
+namespace kelvo {
+
+namespace {
+
+RouteScreens::Screen placeholder(const char *screenName)
+{
+    return [screenName] { return new PlaceholderPage(QString::fromLatin1(screenName)); };
+}
+
+} // namespace
+
+const RouteScreens &routeScreens()
+{
+    static const RouteScreens screens{
+        .noConnectionScreen = [] { return new NoConnectionScreen(); },
+        .loginScreen = placeholder("LoginScreen"),
+        .pendingApprovalScreen = placeholder("PendingApprovalScreen"),
+        .onboardingScreen = placeholder("OnboardingScreen"),
+        .miniApp = placeholder("MiniApp"),
+        .navRail = placeholder("NavRail"),
+        .selectAPatientView = placeholder("SelectAPatientView"),
+        .patientView = placeholder("PatientView"),
+        .startAIScreen = placeholder("StartAIScreen"),
+        .unassignedTaskScreen = [](const QString &, bool) { return new PlaceholderPage(QStringLiteral("UnassignedTaskScreen")); },
+        .patientPageScopedHolders = [] { return QList<Override>{}; },
+    };
+    return screens;
+}
+
+} // namespace kelvo

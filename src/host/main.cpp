@@ -10,13 +10,11 @@
 int main(int argc, char *argv[])
 {
     kelvo::KelvoApplication app(argc, argv);
-    kelvo::KelvoApplication::setApplicationName(QStringLiteral("Kelvo"));
-    kelvo::KelvoApplication::setOrganizationName(QStringLiteral("Kelvo"));
-    // The host quits once its last window has closed.
-    kelvo::KelvoApplication::setQuitOnLastWindowClosed(true);
 
     // One Kelvo per user: a second start shows the running one's window and leaves before it
-    // touches anything (the start-up deletes the recording folder).
+    // touches anything (the start-up deletes the recording folder). Taken while the application's
+    // name is still the program's file name: the lock file records it, and a later start counts a
+    // lock whose recorded name is not the holder's program as left behind by a reused process id.
     kelvo::SingleInstance instance;
     switch (instance.acquire(kelvo::SingleInstance::lockWaitForThisProcess())) {
     case kelvo::SingleInstance::Outcome::RaisedOther:
@@ -26,6 +24,11 @@ int main(int argc, char *argv[])
     case kelvo::SingleInstance::Outcome::Unavailable:
         break;
     }
+
+    kelvo::KelvoApplication::setApplicationName(QStringLiteral("Kelvo"));
+    kelvo::KelvoApplication::setOrganizationName(QStringLiteral("Kelvo"));
+    // The host quits once its last window has closed.
+    kelvo::KelvoApplication::setQuitOnLastWindowClosed(true);
 
     kelvo::MainWindow window;
     kelvo::installPermissionsChannel(kelvo::BinaryMessenger::instance(), kelvo::linuxPermissionProbes(),

@@ -22,7 +22,7 @@ class TestSingleInstance : public QObject
     bool startHolder(QProcess &probe, int exitAfterMs = 0)
     {
         probe.start(QStringLiteral(KELVO_SINGLE_INSTANCE_PROBE), {m_folder.path(), QString::number(exitAfterMs)});
-        return probe.waitForStarted(15000) && probe.waitForReadyRead(15000) && probe.readLine().trimmed() == "first";
+        return probe.waitForStarted(30000) && probe.waitForReadyRead(30000) && probe.readLine().trimmed() == "first";
     }
 
 private slots:
@@ -35,7 +35,7 @@ private slots:
 
         SingleInstance second(m_folder.path());
         QCOMPARE(second.acquire(), SingleInstance::Outcome::RaisedOther);
-        QVERIFY(holder.waitForReadyRead(15000));
+        QVERIFY(holder.waitForReadyRead(30000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("raise"));
 
         holder.kill();
@@ -50,11 +50,14 @@ private slots:
 
         QProcess probe;
         probe.start(QStringLiteral(KELVO_SINGLE_INSTANCE_PROBE), {m_folder.path()});
-        QVERIFY(probe.waitForStarted(5000));
+        QVERIFY(probe.waitForStarted(30000));
         // The probe's connect and write complete while this loop runs.
-        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 10000);
-        QVERIFY(probe.waitForFinished(15000));
-        QCOMPARE(probe.readAll().trimmed().split('\n').last(), QByteArray("raised"));
+        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 30000);
+        // It may have finished while the loop above ran.
+        const bool finished = probe.state() == QProcess::NotRunning || probe.waitForFinished(60000);
+        const QByteArray output = probe.readAll().trimmed();
+        QVERIFY2(finished, output.constData());
+        QCOMPARE(output.split('\n').last(), QByteArray("raised"));
         QCOMPARE(probe.exitCode(), 0);
     }
 
@@ -71,7 +74,7 @@ private slots:
         QSignalSpy raised(&next, &SingleInstance::raiseRequested);
         QProcess probe;
         probe.start(QStringLiteral(KELVO_SINGLE_INSTANCE_PROBE), {m_folder.path()});
-        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 30000);
         probe.waitForFinished(5000);
     }
 

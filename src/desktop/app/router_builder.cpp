@@ -110,9 +110,8 @@ void RouterBuilder::placeSnackbar()
     if (!m_snackbar->isVisible())
         return;
     const int width = std::min(snackbarMaxWidth, std::max(0, this->width() - 2 * snackbarMargin));
-    const int height = m_snackbar->heightForWidth(width);
-    m_snackbar->setGeometry((this->width() - width) / 2, this->height() - height - snackbarMargin, width,
-                            std::max(height, m_snackbar->sizeHint().height()));
+    const int height = std::max(m_snackbar->heightForWidth(width), m_snackbar->sizeHint().height());
+    m_snackbar->setGeometry((this->width() - width) / 2, this->height() - height - snackbarMargin, width, height);
 }
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 #include "platform/async/manual_clock.h"
 #include "platform/log/console_log.h"
 #include "platform/system/linux/process_restarter.h"
+#include "platform/system/single_instance.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +65,9 @@ private slots:
         QCOMPARE(system.launches[0].arguments, (QStringList{"--config", "local"}));
         QCOMPARE(system.launches[0].workingDirectory, QStringLiteral("/home/physician"));
         QCOMPARE(system.launches[0].environment.value(QStringLiteral("HOME")), QStringLiteral("/home/physician"));
+        // Marked, so that it waits for this process's single-instance lock.
+        QCOMPARE(system.launches[0].environment.value(QString::fromLatin1(SingleInstance::restartVariable)),
+                 QString::number(QCoreApplication::applicationPid()));
         QCOMPARE(system.exits, QList<int>{0});
     }
 

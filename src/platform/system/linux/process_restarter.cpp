@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/log/console_log.h"
+#include "platform/system/single_instance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,6 +95,9 @@ bool ProcessRestarter::relaunch(const QList<qint64> &history)
         launch.environment.remove(QString::fromLatin1(historyVariable));
     else
         launch.environment.insert(QString::fromLatin1(historyVariable), formatHistory(history));
+    // The new process starts while this one still holds the single-instance lock: it waits for it.
+    launch.environment.insert(QString::fromLatin1(SingleInstance::restartVariable),
+                              QString::number(QCoreApplication::applicationPid()));
     if (!m_launcher(launch)) {
         consoleLog(QStringLiteral("Restarting the application failed: could not start ") + launch.program);
         return false;

@@ -1,0 +1,117 @@
+#include "desktop/app/router_builder.h"
+
+#include "core/providers/local_settings.h"
+#include "core/providers/snackbar_provider.h"
+#include "core/theme/app_theme.h"
+#include "desktop/router/router_view.h"
+#include "desktop/widgets/active_theme.h"
+#include "platform/reporting/user_interaction_recorder.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int snackbarMargin = 12;
+constexpr int snackbarMaxWidth = 560;
+
+Brightness brightnessFor(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::Light:
+        return Brightness::Light;
+    case ThemeMode::Dark:
+        return Brightness::Dark;
+    case ThemeMode::System:
+        break;
+    }
+    // Qt 6.4 names no colour scheme of the desktop; its palette tells.
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::Dark
+                                                                                  : Brightness::Light;
+}
+
+} // namespace
+
+RouterBuilder::RouterBuilder(QWidget *parent)
+    : QWidget(parent)
+    , m_view(new RouterView(this))
+    , m_snackbar(new QLabel(this))
+    , m_interactions(std::make_unique<reporting::UserInteractionRecorder>())
+    , m_ref(this)
+{
+    setObjectName(QStringLiteral("routerBuilder"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_snackbar->setObjectName(QStringLiteral("snackbar"));
+    m_snackbar->setTextFormat(Qt::PlainText);
+    m_snackbar->setWordWrap(true);
+    m_snackbar->hide();
+
+    m_ref.setBuild([this] { build(); });
+}
+
+RouterBuilder::~RouterBuilder()
+{
+    if (m_installedKey)
+        m_installedKey->uninstall(this);
+}
+
+void RouterBuilder::build()
+{
+    std::shared_ptr<ScaffoldMessengerKey> key = m_ref.watch(scaffoldMessengerKeyProvider);
+    if (key != m_installedKey) {
+        if (m_installedKey)
+            m_installedKey->uninstall(this);
+        m_installedKey = key;
+        if (key)
+            key->install(this, this);
+    }
+    const AppTheme theme = buildAppTheme(brightnessFor(m_ref.watch(appThemeModeProvider)));
+    if (activeTheme().brightness != theme.brightness || activeTheme().styleSheet != theme.styleSheet)
+        applyTheme(theme);
+    m_snackbar->setStyleSheet(QStringLiteral("QLabel#snackbar { background: %1; color: %2; border-radius: 4px;"
+                                             " padding: 14px 16px; }")
+                                  .arg(theme.colors.inverseSurface.name(), theme.colors.onInverseSurface.name()));
+}
+
+QString RouterBuilder::snackbarText() const
+{
+    return m_snackbar->isVisible() ? m_snackbar->text() : QString();
+}
+
+void RouterBuilder::showSnackbar(const QString &message)
+{
+    m_snackbar->setText(message);
+    m_snackbar->show();
+    m_snackbar->raise();
+    placeSnackbar();
+}
+
+void RouterBuilder::hideSnackbar()
+{
+    m_snackbar->hide();
+    m_snackbar->clear();
+}
+
+void RouterBuilder::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSnackbar();
+}
+
+void RouterBuilder::placeSnackbar()
+{
+    if (!m_snackbar->isVisible())
+        return;
+    const int width = std::min(snackbarMaxWidth, std::max(0, this->width() - 2 * snackbarMargin));
+    const int height = std::max(m_snackbar->heightForWidth(width), m_snackbar->sizeHint().height());
+    m_snackbar->setGeometry((this->width() - width) / 2, this->height() - height - snackbarMargin, width, height);
+}
+
+} // namespace kelvo

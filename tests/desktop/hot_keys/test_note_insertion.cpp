@@ -7,6 +7,7 @@
 
 #include "desktop/hot_keys/note_insertion.h"
 #include "desktop/hot_keys/note_text.h"
+#include "desktop/hot_keys/note_typing.h"
 #include "platform/log/console_log.h"
 
 #include <QtTest>
@@ -68,7 +69,6 @@ private slots:
         QTest::addColumn<QStringList>("tokens");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("empty sequence types nothing") << QStringList{} << QStringList{};
         QTest::newRow("text without a blank") << QStringList{"text:Seen and examined."} << literal("Seen and examined.");
         QTest::newRow("text with one blank") << QStringList{"text: Seen and examined."} << literal("Seen and examined.");
         QTest::newRow("a second blank is typed") << QStringList{"text:  indented"} << literal(" indented");
@@ -102,6 +102,7 @@ private slots:
 
         const qint64 start = world.nowMs();
         waitFor(insertion->insertNote(), 60000, &world.clock);
+        settle();
         QCOMPARE(world.input->withWaits(start, world.nowMs()), expected);
         QCOMPARE(world.completed, QStringList{QStringLiteral("p1")});
         QCOMPARE(world.router().state().uri, QStringLiteral("/0"));
@@ -110,6 +111,21 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("copying patient name: p1")));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QLatin1String("Avery")), qPrintable(line));
+    }
+
+    // A stored empty sequence reads as the default one; the walker itself types nothing for an
+    // empty list and takes no time.
+    void anEmptySequenceTypesNothing()
+    {
+        ManualClock clock;
+        ScopedClock installed(clock);
+        auto input = std::make_shared<InputRecording>();
+        const NoteKeyboard keyboard{std::make_shared<FakeClipboardWriter>(input), std::make_shared<FakeKeySynthesizer>(input)};
+        const QDateTime start = clock.now();
+        waitFor(note_typing::typeSequence(keyboard, {}, NoteSections::of(samplePatient(QStringLiteral("p1"))), QStringLiteral("x")),
+                60000, &clock);
+        QVERIFY(input->steps.isEmpty());
+        QCOMPARE(clock.now(), start);
     }
 
     void wholeNotePaste()
@@ -232,12 +248,15 @@ private slots:
             world.input->failingClipboardWrites = clipboardFails ? 1 : 0;
             const qint64 start = world.nowMs();
             waitFor(key == 0 ? insertion->insertNote() : insertion->pasteWholeNote(), 60000, &world.clock);
+            settle();
             const QStringList expectedSteps = key == 0 ? typed : QStringList{};
             QCOMPARE(world.input->toStrings(), expectedSteps);
             QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
             QCOMPARE(messagesOf(world), QStringList{message});
             if (key == 0)
                 QCOMPARE(world.nowMs() - start, waitedMs);
+            world.clock.advance(std::chrono::seconds(4)); // the message's time on screen
+            settle();
         }
         QVERIFY(world.completed.isEmpty());
         QCOMPARE(world.router().state().uri, location);

@@ -3,6 +3,7 @@
 // The outside world of the note insertion without an X server: what the clipboard was given
 // and which keys were sent, in one list in their order; and a hot-key service whose presses
 // the test makes.
+#include "platform/async/clock.h"
 #include "platform/input/clipboard_writer.h"
 #include "platform/input/hot_key_service.h"
 #include "platform/input/input_error.h"
@@ -48,8 +49,32 @@ struct InputStep
 struct InputRecording
 {
     QList<InputStep> steps;
+    QList<qint64> times;        // each step's time on the Clock, in ms since the epoch
     QString clipboardText;      // what a paste would insert now
     int failingClipboardWrites = 0; // the next writes throw InputError
+
+    void record(const InputStep &step)
+    {
+        steps.append(step);
+        times.append(Clock::instance().now().toMSecsSinceEpoch());
+    }
+
+    // The steps with the time that passed between them as "wait <ms>", from `startMs` (before
+    // the first step) to `endMs` (after the last): what a manual clock shows of the pauses.
+    QStringList withWaits(qint64 startMs, qint64 endMs) const
+    {
+        QStringList all;
+        qint64 last = startMs;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (times[i] > last)
+                all << QStringLiteral("wait %1").arg(times[i] - last);
+            all << steps[i].toString();
+            last = times[i];
+        }
+        if (endMs > last)
+            all << QStringLiteral("wait %1").arg(endMs - last);
+        return all;
+    }
 
     QStringList toStrings() const
     {
@@ -75,7 +100,7 @@ public:
             throw InputError(QStringLiteral("The clipboard could not be taken"));
         }
         m_recording->clipboardText = text;
-        m_recording->steps.append(InputStep::clipboard(text));
+        m_recording->record(InputStep::clipboard(text));
         co_return;
     }
 
@@ -91,9 +116,9 @@ public:
     {
     }
 
-    void sendTab() override { m_recording->steps.append(InputStep::tab()); }
-    void sendEnter() override { m_recording->steps.append(InputStep::enter()); }
-    void sendPaste() override { m_recording->steps.append(InputStep::paste()); }
+    void sendTab() override { m_recording->record(InputStep::tab()); }
+    void sendEnter() override { m_recording->record(InputStep::enter()); }
+    void sendPaste() override { m_recording->record(InputStep::paste()); }
 
 private:
     std::shared_ptr<InputRecording> m_recording;

@@ -216,10 +216,16 @@ QCoro::Task<> AiSessionControl::handlePositiveButtonPress()
 QCoro::Task<> AiSessionControl::handleNegativeButtonPress()
 {
     const auto self = shared_from_this();
-    if (isRecording())
-        co_await stopRecordingAndProcess();
-    else
-        co_await stopProcessing();
+    if (stopIsRunning())
+        co_return;
+    const StopInProgress stopping(m_stopping);
+    if (isRecording()) {
+        QCoro::Task<> queued = stopAndQueue();
+        co_await std::move(queued);
+    } else {
+        QCoro::Task<> ended = endSession();
+        co_await std::move(ended);
+    }
 }
 
 QCoro::Task<> AiSessionControl::initialPress()
@@ -234,21 +240,21 @@ QCoro::Task<> AiSessionControl::initialPress()
     const std::optional<QByteArray> screenshot = co_await ports.screen->takeScreenshot();
     if (!screenshot) {
         m_scope.showSnackBar(QStringLiteral("Failed to capture screenshot."));
-        co_await stopProcessing();
+        co_await endSession();
         co_return;
     }
     co_await identifyOrAddFocusedPatient(*screenshot);
     if (!selectedPatientId()) {
         if (!co_await beginUnassignedSession()) {
             m_scope.showSnackBar(QStringLiteral("No patient identified from screenshot."));
-            co_await stopProcessing();
+            co_await endSession();
             co_return;
         }
         const std::optional<QString> selected = selectedPatientId();
         m_scope.showSnackBar(QStringLiteral("Patient not identified. Recording continues; assign a patient to the task afterwards."),
                      std::chrono::seconds(5));
         if (!selected) {
-            co_await stopProcessing();
+            co_await endSession();
             co_return;
         }
     }
@@ -308,7 +314,7 @@ QCoro::Task<> AiSessionControl::startSelectedPatient(QString patientId)
     const std::optional<QByteArray> screenshot = co_await ports.screen->takeScreenshot();
     if (!screenshot) {
         m_scope.showSnackBar(QStringLiteral("Failed to capture screenshot."));
-        co_await stopProcessing();
+        co_await endSession();
         co_return;
     }
     keepScreenshot(sessionId, *screenshot);

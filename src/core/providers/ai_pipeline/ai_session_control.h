@@ -17,8 +17,11 @@ namespace kelvo {
 // The half of the AI pipeline that the physician drives: recording sessions. A session records
 // the room, collects screenshots and runs on one patient (chosen, identified from the first
 // screenshot, or a new placeholder patient); its stop queues it as an AI task, or abandons it.
-// The flags aiIsRecordingProvider and aiIsPendingProvider are the only guards; every operation
-// catches what its steps throw and yields no failure.
+// The flags aiIsRecordingProvider and aiIsPendingProvider guard the starts; while a stop runs (the
+// recorder stopping, the task being written), every further stop, from whichever key, button or
+// menu, is ignored with a console line, so that it cannot find the audio gone and overwrite or
+// cancel what the first stop queues. Every operation catches what its steps throw and yields no
+// failure.
 class AiSessionControl final : public std::enable_shared_from_this<AiSessionControl>
 {
 public:
@@ -43,6 +46,25 @@ public:
     static QString newSessionId();
 
 private:
+    // Marks a stop as running for as long as it lives.
+    class StopInProgress
+    {
+    public:
+        explicit StopInProgress(bool &flag) : m_flag(flag) { m_flag = true; }
+        ~StopInProgress() { m_flag = false; }
+        StopInProgress(const StopInProgress &) = delete;
+        StopInProgress &operator=(const StopInProgress &) = delete;
+
+    private:
+        bool &m_flag;
+    };
+
+    // True, after printing that the press is ignored, while a stop runs.
+    bool stopIsRunning() const;
+    // The session abandoned (the body of stopProcessing, also where a start fails).
+    QCoro::Task<> endSession();
+    // The session stopped and queued as a task (the body of stopRecordingAndProcess).
+    QCoro::Task<> stopAndQueue();
     QCoro::Task<> startRecording();
     QCoro::Task<> startRecorderOnce();
     QCoro::Task<std::optional<QString>> stopRecording();
@@ -66,6 +88,7 @@ private:
     std::optional<QString> m_currentSessionId;
     std::optional<QString> m_placeholderPatientId;
     QHash<QString, QList<QByteArray>> m_sessionScreenshots;
+    bool m_stopping = false;
 };
 
 } // namespace kelvo

@@ -43,7 +43,35 @@ QString sessionTaskId(const std::optional<QString> &sessionId)
 
 } // namespace
 
+bool AiSessionControl::stopIsRunning() const
+{
+    if (!m_stopping)
+        return false;
+    consoleLog(QStringLiteral("[CF] A stop is already running; press ignored."));
+    return true;
+}
+
 QCoro::Task<> AiSessionControl::stopProcessing()
+{
+    const auto self = shared_from_this();
+    if (stopIsRunning())
+        co_return;
+    const StopInProgress stopping(m_stopping);
+    QCoro::Task<> ended = endSession();
+    co_await std::move(ended);
+}
+
+QCoro::Task<> AiSessionControl::stopRecordingAndProcess()
+{
+    const auto self = shared_from_this();
+    if (stopIsRunning())
+        co_return;
+    const StopInProgress stopping(m_stopping);
+    QCoro::Task<> queued = stopAndQueue();
+    co_await std::move(queued);
+}
+
+QCoro::Task<> AiSessionControl::endSession()
 {
     const auto self = shared_from_this();
     consoleLog(QStringLiteral("[CF]:[AI stopProcessing] Started."));
@@ -64,7 +92,7 @@ QCoro::Task<> AiSessionControl::stopProcessing()
     consoleLog(QStringLiteral("[CF]:[AI stopProcessing] Completed."));
 }
 
-QCoro::Task<> AiSessionControl::stopRecordingAndProcess()
+QCoro::Task<> AiSessionControl::stopAndQueue()
 {
     const auto self = shared_from_this();
     const std::optional<QString> patientId = selectedPatientId();
@@ -84,7 +112,7 @@ QCoro::Task<> AiSessionControl::stopRecordingAndProcess()
     const QList<QByteArray> screenshots = m_sessionScreenshots.value(taskId);
     const std::optional<QString> audioPath = co_await stopRecording();
     m_placeholderPatientId.reset();
-    co_await stopProcessing();
+    co_await endSession();
     if (onPlaceholder)
         go(QStringLiteral("/0"));
     if (onPlaceholder && !audioPath) {

@@ -39,6 +39,7 @@ public:
         return QVariantMap{{QStringLiteral("success"), true}};
     };
     std::chrono::milliseconds callDuration{0};
+    std::chrono::milliseconds stopDuration{0}; // how long the recorder takes to stop
     QVariantMap identifyAnswer;
     std::optional<QByteArray> screenshot = QByteArray("png");
     std::optional<QString> recordingPath;
@@ -149,6 +150,8 @@ public:
     }
     QCoro::Task<std::optional<QString>> stop() override
     {
+        if (stopDuration.count() > 0 && recording)
+            co_await Clock::instance().sleep(stopDuration);
         recording = false;
         co_return std::optional<QString>(recordingPath);
     }

@@ -307,6 +307,55 @@ private Q_SLOTS:
         QVERIFY(log.contains(snackLine + QStringLiteral("Failed to create audio.")));
     }
 
+    void aSecondStopWhileTheFirstRunsIsIgnored_data()
+    {
+        QTest::addColumn<bool>("onPlaceholder");
+        QTest::addColumn<QString>("secondStop");
+        for (const bool placeholder : {true, false}) {
+            for (const QString second : {"End key", "Stop Recording & Process", "Stop AI"}) {
+                QTest::addRow("%s, %s", placeholder ? "placeholder" : "known patient", qPrintable(second))
+                    << placeholder << second;
+            }
+        }
+    }
+
+    // While the recorder stops and the task is written, another stop from any entry point is
+    // ignored: the first stop queues the recording whole, and nothing cancels or overwrites it.
+    void aSecondStopWhileTheFirstRunsIsIgnored()
+    {
+        QFETCH(bool, onPlaceholder);
+        QFETCH(QString, secondStop);
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        p.ports->stopDuration = 500ms;
+        if (onPlaceholder)
+            test::waitFor(p.repository().startUnassigned());
+        else
+            test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        QVERIFY(p.ports->recording);
+        ConsoleLogCapture log;
+        QCoro::Task<> first = p.repository().handleNegativeButtonPress();
+        test::settle();
+        QVERIFY(p.ports->recording); // the recorder is still stopping
+        if (secondStop == QLatin1String("End key"))
+            test::waitFor(p.repository().handleNegativeButtonPress());
+        else if (secondStop == QLatin1String("Stop AI"))
+            test::waitFor(p.repository().stopProcessing());
+        else
+            test::waitFor(p.repository().stopRecordingAndProcess());
+        QCOMPARE(log.lines().count(QStringLiteral("[CF] A stop is already running; press ignored.")), 1);
+        test::waitFor(std::move(first), 60000, &p.clock);
+        test::settle();
+        QCOMPARE(p.ports->writes.size(), 1);
+        QVERIFY2(p.ports->writes.first().endsWith(onPlaceholder ? QStringLiteral(" awaitingPatient") : QStringLiteral(" pending")),
+                 qPrintable(p.ports->writes.first()));
+        QVERIFY(p.ports->discarded.isEmpty());
+        // The next session's stop is heard again.
+        log.clear();
+        test::waitFor(p.repository().handleNegativeButtonPress(), 60000, &p.clock);
+        QVERIFY(!log.contains(QStringLiteral("[CF] A stop is already running; press ignored.")));
+    }
+
     void anIdentifiedIdThatIsNoDocumentIsNotSelected()
     {
         Pipeline p;

@@ -1,0 +1,217 @@
+// The eight global hot keys: registered 3 s after the observer is built, in their order, again
+// after every key change; a registration that fails is printed; each press prints its line and
+// reaches its action in the main area, and does nothing else on a gate screen.
+#include "coro_wait.h"
+#include "hot_key_fixture.h"
+
+#include "core/models/hot_key.h"
+#include "core/providers/hot_key_settings.h"
+#include "desktop/hot_keys/hot_key_observer.h"
+#include "desktop/hot_keys/hot_key_registration.h"
+#include "platform/log/console_log.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kelvo::HotKeyDefinition)
+
+namespace {
+
+// The observer over the hot keys' world, with the key settings in a preference store of its own.
+struct ObserverWorld : HotKeyWorld
+{
+    std::unique_ptr<QWidget> shell = std::make_unique<QWidget>();
+    HotKeyObserver *observer = nullptr;
+
+    ~ObserverWorld() { shell.reset(); }
+
+    void build()
+    {
+        scope->attachTo(shell.get());
+        observer = new HotKeyObserver(shell.get());
+        observer->setChild(new QWidget);
+        QCoreApplication::processEvents();
+    }
+
+    void passRegistrationDelay()
+    {
+        clock.advance(HotKeyRegistration::registrationDelay);
+        settle();
+    }
+};
+
+QStringList texts(const QList<HotKeyDefinition> &definitions)
+{
+    QStringList all;
+    for (const HotKeyDefinition &definition : definitions)
+        all << hotKeyDefinitionText(definition);
+    return all;
+}
+
+} // namespace
+
+class TestHotKeyObserver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::processEvents(); }
+
+    void registersTheEightKeysThreeSecondsAfterTheBuild_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("defaults") << QString()
+                                  << QStringList{"Control+F10", "F10", "F12", "Control+F12", "Shift+F12", "F11", "Control+F11", "Shift+F11"};
+        QTest::newRow("keypad add") << QStringLiteral("+")
+                                    << QStringList{"Control+F10", "F10", "Numpad Add", "Control+Numpad Add", "Shift+Numpad Add",
+                                                   "F11", "Control+F11", "Shift+F11"};
+        QTest::newRow("a name outside the list is F12") << QStringLiteral("f5")
+                                                        << QStringList{"Control+F10", "F10", "F12", "Control+F12", "Shift+F12",
+                                                                       "F11", "Control+F11", "Shift+F11"};
+    }
+
+    void registersTheEightKeysThreeSecondsAfterTheBuild()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, expected);
+        ObserverWorld world;
+        if (!start.isNull())
+            world.scope->notifier(startKeyProvider).set(start);
+        ConsoleLogCapture log;
+        world.build();
+        world.clock.advance(HotKeyRegistration::registrationDelay - 1ms);
+        settle();
+        QVERIFY(world.hotKeys->registered().isEmpty());
+        world.clock.advance(1ms);
+        settle();
+        QCOMPARE(texts(world.hotKeys->registered()), expected);
+        QCOMPARE(log.lines().count(QStringLiteral("Registering hotkey")), 8);
+        QVERIFY(log.contains(QStringLiteral("Hotkey registered successfully for ") + expected.first()));
+    }
+
+    // One key change releases all eight at once and registers them again 3 s later.
+    void aKeyChangeRegistersAllEightAgain()
+    {
+        ObserverWorld world;
+        world.build();
+        world.passRegistrationDelay();
+        QCOMPARE(world.hotKeys->registerCalls(), 8);
+        ConsoleLogCapture log;
+        world.scope->notifier(insertKeyProvider).set(QStringLiteral("F9"));
+        QCoreApplication::processEvents();
+        settle();
+        QVERIFY(world.hotKeys->registered().isEmpty());
+        QCOMPARE(log.lines().count(QStringLiteral("Disposing hotkey for Control+F10")), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("Disposing hotkey for ")).size(), 8);
+        world.passRegistrationDelay();
+        QCOMPARE(world.hotKeys->registerCalls(), 16);
+        QCOMPARE(texts(world.hotKeys->registered()),
+                 (QStringList{"Control+F9", "F9", "F12", "Control+F12", "Shift+F12", "F11", "Control+F11", "Shift+F11"}));
+    }
+
+    // A combination another application holds is printed and stays inactive; the others work.
+    // A registration still being made when the observer goes is released at once.
+    void aFailedRegistrationIsPrinted()
+    {
+        ObserverWorld world;
+        world.hotKeys->taken = {HotKeyDefinition{PhysicalKey::F11, true, false}};
+        ConsoleLogCapture log;
+        world.build();
+        world.passRegistrationDelay();
+        QVERIFY(log.contains(QStringLiteral("Error registering hotkey: Control+F11 is already in use by another application")));
+        QCOMPARE(world.hotKeys->registered().size(), 7);
+        delete world.observer;
+        QVERIFY(world.hotKeys->registered().isEmpty());
+    }
+
+    void eachKeyReachesItsActionInTheMainArea_data()
+    {
+        QTest::addColumn<HotKeyDefinition>("key");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("messages");
+        const PhysicalKey start = PhysicalKey::F12, end = PhysicalKey::F11;
+        QTest::newRow("Start") << HotKeyDefinition{start} << "/0" << "Positive button pressed!" << QStringList{"positive"} << QStringList{};
+        QTest::newRow("Control+Start on a patient") << HotKeyDefinition{start, true} << "/p1" << "Start AI on current patient pressed!"
+                                                    << QStringList{"start p1"} << QStringList{};
+        QTest::newRow("Control+Start without a patient") << HotKeyDefinition{start, true} << "/0" << "No patient selected, cannot start AI"
+                                                         << QStringList{} << QStringList{"No patient selected."};
+        QTest::newRow("Shift+Start") << HotKeyDefinition{start, false, true} << "/0" << "Start unassigned AI recording pressed!"
+                                     << QStringList{"unassigned"} << QStringList{};
+        QTest::newRow("End") << HotKeyDefinition{end} << "/p1" << "Negative button pressed!" << QStringList{"negative"} << QStringList{};
+        QTest::newRow("Control+End") << HotKeyDefinition{end, true} << "/0" << "Stop AI pressed!" << QStringList{"stop"}
+                                     << QStringList{"Processing cancelled."};
+        QTest::newRow("Shift+End") << HotKeyDefinition{end, false, true} << "/startAi" << "Identify patient only hotkey pressed!"
+                                   << QStringList{"identify"} << QStringList{};
+        QTest::newRow("Insert without a patient") << HotKeyDefinition{PhysicalKey::F10} << "/0" << "No patient selected, cannot copy note"
+                                                  << QStringList{} << QStringList{"No patient selected."};
+        QTest::newRow("Control+Insert without a patient") << HotKeyDefinition{PhysicalKey::F10, true} << "/0"
+                                                          << "No patient selected, cannot copy note" << QStringList{}
+                                                          << QStringList{"No patient selected."};
+    }
+
+    void eachKeyReachesItsActionInTheMainArea()
+    {
+        QFETCH(HotKeyDefinition, key);
+        QFETCH(QString, location);
+        QFETCH(QString, line);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, messages);
+        ObserverWorld world;
+        world.enterMainArea(location);
+        world.build();
+        world.passRegistrationDelay();
+        ConsoleLogCapture log;
+        QCOMPARE(world.hotKeys->press(key), 1);
+        settle();
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+        QCOMPARE(world.pipeline->calls, calls);
+        QCOMPARE(world.snackbars.shown, messages);
+    }
+
+    // On every gate screen each of the eight keys prints its line and that it was ignored, and
+    // nothing else happens: no recording, no typing, no message.
+    void onAGateScreenTheKeysDoNothing_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("expectedPath");
+        QTest::newRow("signed out: login") << false << "/login";
+        QTest::newRow("not approved: pending approval") << true << "/pending-approval";
+    }
+
+    void onAGateScreenTheKeysDoNothing()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, expectedPath);
+        ObserverWorld world;
+        world.monitor->goOnline();
+        if (signedIn) {
+            world.scope->notifier(fakeSignedInUserProvider).set(physician());
+            world.scope->notifier(fakeProfileProvider).set(profile(false, true));
+        }
+        world.router().go(QStringLiteral("/p1"));
+        QCOMPARE(world.router().state().path, expectedPath);
+        world.records.insert(QStringLiteral("p1"), Stream<Patient>::value(Patient(PatientFields{.id = QStringLiteral("p1")})));
+        world.build();
+        world.passRegistrationDelay();
+        ConsoleLogCapture log;
+        for (const HotKeyDefinition &key : HotKeyObserver::definitions(PhysicalKey::F12, PhysicalKey::F11, PhysicalKey::F10))
+            QCOMPARE(world.hotKeys->press(key), 1);
+        settle();
+        world.clock.advance(20s);
+        settle();
+        QCOMPARE(log.lines().count(QStringLiteral("Hotkey ignored outside the main area: ") + expectedPath), 8);
+        QVERIFY(world.pipeline->calls.isEmpty());
+        QVERIFY(world.input->steps.isEmpty());
+        QVERIFY(world.snackbars.shown.isEmpty());
+        QVERIFY(world.completed.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestHotKeyObserver)
+#include "test_hot_key_observer.moc"

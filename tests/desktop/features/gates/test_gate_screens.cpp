@@ -223,12 +223,12 @@ private slots:
     void compactLoginButtons()
     {
         GateScreenFixture fixture;
-        auto *screen = fixture.show<LoginScreen>(QSize(140, 40));
+        auto *screen = fixture.show<LoginScreen>(QSize(190, 40));
         GateButton *google = screen->compactGoogleButton();
         GateButton *apple = screen->compactAppleButton();
         QCOMPARE(google->width(), apple->width());
         QCOMPARE(google->label(), QStringLiteral("Google"));
-        QVERIFY(google->text().endsWith(QChar(0x2026)));
+        QVERIFY2(google->text().endsWith(QChar(0x2026)) && google->text().size() > 1, qPrintable(google->text()));
         screen->resize(260, 50);
         QCOMPARE(google->text(), QStringLiteral("Google"));
         QCOMPARE(apple->text(), QStringLiteral("Apple"));
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(texts[6].contains(QLatin1String(" press Ctrl + F12 to start directly")));
         QVERIFY(texts[7].contains(QLatin1String("hotkey (Shift + F12).")));
         QVERIFY(texts[8].contains(QLatin1String("hotkey (Shift + F11).")));
-        QVERIFY(texts[8].contains(QLatin1String("with them\u2014such as")));
+        QVERIFY(texts[8].contains(QStringLiteral("with them\u2014such as")));
         QVERIFY(texts[9].contains(QLatin1String("moved to the \"Completed\" section")));
         QVERIFY(texts[9].contains(QLatin1String("right click to \"Un-complete\" them")));
         QVERIFY(texts[10].contains(QLatin1String("hotkey (Ctrl + F10) to insert")));
@@ -328,7 +328,7 @@ private slots:
         screen->hotKeys()->numpadLayoutPreset()->click();
         GateScreenFixture::settle();
         QCOMPARE(screen->instructionTexts(), OnboardingScreen::instructions("*", "-", "/"));
-        QVERIFY(screen->reminder()->text().contains(QLatin1String("three keys\u2014* (Start), - (Stop), and / (Insert Note).")));
+        QVERIFY(screen->reminder()->text().contains(QStringLiteral("three keys\u2014* (Start), - (Stop), and / (Insert Note).")));
     }
 
     void getStarted_data()
@@ -360,6 +360,8 @@ private slots:
             fixture.host.refusing << QStringLiteral("checkAccessibility");
         fixture.host.answers[QStringLiteral("checkMicrophone")] = microphone;
         fixture.host.answers[QStringLiteral("checkScreenRecording")] = screenRecording;
+        // The router follows the flag; so does this test.
+        Subscription followed = fixture.root.listen(onBoardingCompletedProvider, [](bool) {});
         auto *screen = fixture.show<OnboardingScreen>(QSize(800, 600));
         QTRY_VERIFY(!fixture.root.read(permissionsProvider).isLoading());
 

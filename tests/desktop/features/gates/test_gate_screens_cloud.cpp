@@ -128,8 +128,11 @@ private slots:
             QTest::qWait(200);
             onboarding->getStartedButton()->click();
             QTRY_COMPARE_WITH_TIMEOUT(router.state().uri, QStringLiteral("/0"), 30000);
-            const firestore::Map stored = test::waitFor(admin.doc(QStringLiteral("users/") + uid).get()).data();
-            QCOMPARE(stored.value(QStringLiteral("onBoardingCompleted")), firestore::Value(true));
+            // The flag holds at once; its write follows.
+            const auto stored = [&] {
+                return test::waitFor(admin.doc(QStringLiteral("users/") + uid).get()).data().value(QStringLiteral("onBoardingCompleted"));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), firestore::Value(true), 10000);
 
             test::waitFor(repository->signOut());
             QTRY_COMPARE_WITH_TIMEOUT(router.state().uri, QStringLiteral("/login"), 10000);

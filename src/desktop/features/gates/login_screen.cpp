@@ -161,7 +161,8 @@ void LoginScreen::build()
 
 void LoginScreen::signIn(SignIn which)
 {
-    if (!m_ref.hasScope())
+    // One sign-in at a time: a second press while one runs is refused.
+    if (!m_ref.hasScope() || m_ref.read(authControllerProvider).isLoading())
         return;
     runDetached(signOutThenSignIn(QPointer<Scope>(&m_ref.scope()), which));
 }

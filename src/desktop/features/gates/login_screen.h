@@ -37,7 +37,7 @@ public:
     ProgressSpinner *progress() const { return m_progress; }
     ProgressSpinner *compactProgress() const { return m_compactProgress; }
 
-    // What a sign-in button does.
+    // What a sign-in button does; nothing while a sign-in or sign-out runs.
     void signIn(SignIn which);
 
 private:

@@ -96,7 +96,7 @@ private slots:
             fixture.host.answers[QStringLiteral("checkMicrophone")] = false;
         };
         picture<OnboardingScreen>(QStringLiteral("onboarding"), brightness, window, microphoneMissing);
-        picture<OnboardingScreen>(QStringLiteral("onboarding-whole"), brightness, QSize(900, 2330), microphoneMissing,
+        picture<OnboardingScreen>(QStringLiteral("onboarding-whole"), brightness, QSize(900, 2200), microphoneMissing,
                                   [](GateScreenFixture &fixture, OnboardingScreen *) {
                                       QTRY_VERIFY(!fixture.root.read(permissionsProvider).isLoading());
                                   });

@@ -199,7 +199,9 @@ private slots:
         QVERIFY(!screen->progress()->isVisibleTo(screen));
 
         screen->googleButton()->click();
+        screen->signIn(LoginScreen::SignIn::Apple); // a second press before the frame
         GateScreenFixture::settle();
+        QCOMPARE(fixture.signIn->calls, (QStringList{"signOut", "google"}));
         QVERIFY(screen->progress()->isVisibleTo(screen));
         QVERIFY(!screen->googleButton()->isVisibleTo(screen));
         QVERIFY(!screen->createAccountButton()->isVisibleTo(screen));

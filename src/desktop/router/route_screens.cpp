@@ -1,6 +1,9 @@
 #include "desktop/router/route_screens.h"
 
 #include "desktop/features/connection/no_connection_screen.h"
+#include "desktop/features/gates/login_screen.h"
+#include "desktop/features/gates/onboarding_screen.h"
+#include "desktop/features/gates/pending_approval_screen.h"
 #include "desktop/router/placeholder_page.h"
 
 namespace kelvo {
@@ -18,9 +21,9 @@ const RouteScreens &routeScreens()
 {
     static const RouteScreens screens{
         .noConnectionScreen = [] { return new NoConnectionScreen(); },
-        .loginScreen = placeholder("LoginScreen"),
-        .pendingApprovalScreen = placeholder("PendingApprovalScreen"),
-        .onboardingScreen = placeholder("OnboardingScreen"),
+        .loginScreen = [] { return new LoginScreen(); },
+        .pendingApprovalScreen = [] { return new PendingApprovalScreen(); },
+        .onboardingScreen = [] { return new OnboardingScreen(); },
         .miniApp = placeholder("MiniApp"),
         .navRail = placeholder("NavRail"),
         .selectAPatientView = placeholder("SelectAPatientView"),

@@ -1,6 +1,7 @@
 // The permissions client and state, talking to a stand-in host over the in-process messenger.
 
 #include "coro_wait.h"
+#include "fake_permissions_host.h"
 #include "core/providers/permissions_provider.h"
 #include "platform/channel/channel_exceptions.h"
 #include "platform/channel/in_process_binary_messenger.h"
@@ -13,40 +14,7 @@ using namespace kelvo;
 
 namespace {
 
-// Answers the permissions channel the way the host does, from a table the test changes, and
-// records every call.
-class FakeHost
-{
-public:
-    explicit FakeHost(BinaryMessenger &messenger)
-    {
-        MethodChannel(QString::fromLatin1(PermissionsService::channelName), messenger)
-            .setMethodCallHandler([this](MethodCall call) { return answer(std::move(call)); });
-    }
-
-    QHash<QString, ChannelValue> answers{
-        {QStringLiteral("checkAccessibility"), true},
-        {QStringLiteral("checkMicrophone"), false},
-        {QStringLiteral("checkScreenRecording"), true},
-        {QStringLiteral("requestAccessibility"), true},
-        {QStringLiteral("requestMicrophone"), false},
-        {QStringLiteral("requestScreenRecording"), true},
-        {QStringLiteral("openSettings"), ChannelValue()},
-    };
-    QSet<QString> refusing; // methods that answer with an error
-    QStringList calls;      // "method" or "method(argument)"
-
-private:
-    QCoro::Task<ChannelValue> answer(MethodCall call)
-    {
-        calls << (call.arguments.isNull() ? call.method : call.method + '(' + call.arguments.toText() + ')');
-        if (refusing.contains(call.method))
-            throw PlatformException(QStringLiteral("UNAVAILABLE"), QStringLiteral("the host cannot tell"));
-        if (!answers.contains(call.method))
-            throw MissingPluginException(call.method);
-        co_return answers.value(call.method);
-    }
-};
+using FakeHost = test::FakePermissionsHost;
 
 // What a task threw, or none.
 template<typename T>

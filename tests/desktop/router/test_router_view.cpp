@@ -7,6 +7,9 @@
 #include "core/providers/selected_patient_providers.h"
 #include "core/theme/theme_color.h"
 #include "desktop/features/connection/no_connection_screen.h"
+#include "desktop/features/gates/login_screen.h"
+#include "desktop/features/gates/onboarding_screen.h"
+#include "desktop/features/gates/pending_approval_screen.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
 #include "desktop/router/placeholder_page.h"
@@ -23,7 +26,7 @@ using namespace kelvo::test;
 namespace {
 
 // The names of the screens on a page, in layout order: placeholders by their name, the frame
-// as "OverlayNavScaffold", the no-connection screen as itself.
+// as "OverlayNavScaffold", the no-connection and gate screens as themselves.
 QStringList screensOn(QWidget *content)
 {
     QStringList names;
@@ -33,6 +36,12 @@ QStringList screensOn(QWidget *content)
         return {placeholder->screenName()};
     if (qobject_cast<NoConnectionScreen *>(content))
         return {QStringLiteral("NoConnectionScreen")};
+    if (qobject_cast<LoginScreen *>(content))
+        return {QStringLiteral("LoginScreen")};
+    if (qobject_cast<PendingApprovalScreen *>(content))
+        return {QStringLiteral("PendingApprovalScreen")};
+    if (qobject_cast<OnboardingScreen *>(content))
+        return {QStringLiteral("OnboardingScreen")};
     if (auto *scaffold = qobject_cast<OverlayNavScaffold *>(content)) {
         names << QStringLiteral("OverlayNavScaffold");
         for (PlaceholderPage *page : scaffold->findChildren<PlaceholderPage *>())

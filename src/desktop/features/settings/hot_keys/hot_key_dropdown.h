@@ -8,6 +8,7 @@ class QStandardItemModel;
 
 namespace kelvo {
 
+class OutlinedComboBox;
 class PlainLabel;
 
 // One key field of the hot-key view: its label over a dense outlined drop-down of the sixteen
@@ -27,17 +28,15 @@ public:
     // The value of the option shown.
     QString shownValue() const;
     bool isOptionEnabled(const QString &value) const;
-    QComboBox *box() const { return m_box; }
+    QComboBox *box() const;
 
 signals:
     void chosen(const QString &value);
 
 private:
-    class OutlinedBox;
-
     PlainLabel *m_label;
     QStandardItemModel *m_model;
-    QComboBox *m_box;
+    OutlinedComboBox *m_box;
 };
 
 } // namespace kelvo

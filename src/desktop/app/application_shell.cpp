@@ -12,6 +12,7 @@
 #include "desktop/app/router_builder.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/connection/update_required_screen.h"
+#include "desktop/hot_keys/hot_key_observer.h"
 #include "desktop/router/desktop_navigation_service.h"
 #include "desktop/widgets/active_theme.h"
 
@@ -75,9 +76,11 @@ ApplicationShell::ApplicationShell(StartedApplication kind, std::shared_ptr<Pref
         return scope ? recordingWorkInProgress(*scope) : std::nullopt;
     });
 
-    m_routerBuilder = new RouterBuilder(this);
-    // HotKeyObserver: the hot-key observer goes here, between the root scope and RouterBuilder.
-    layout->addWidget(m_routerBuilder);
+    // The hot keys live above the router, so that they outlive every route change.
+    m_hotKeys = new HotKeyObserver(this);
+    m_routerBuilder = new RouterBuilder;
+    m_hotKeys->setChild(m_routerBuilder);
+    layout->addWidget(m_hotKeys);
 }
 
 ApplicationShell::~ApplicationShell()
@@ -86,7 +89,7 @@ ApplicationShell::~ApplicationShell()
         return;
     setRestartBlocker({});
     // The screens go before the state they watch.
-    delete m_routerBuilder;
+    delete m_hotKeys;
     delete m_scope;
 }
 

@@ -12,6 +12,7 @@
 namespace kelvo {
 
 class PreferenceStore;
+class HotKeyObserver;
 class RouterBuilder;
 
 // The application the start-up runs, inside the host's main window: the offline application
@@ -40,6 +41,7 @@ public:
 private:
     StartedApplication m_kind;
     Scope *m_scope = nullptr;
+    HotKeyObserver *m_hotKeys = nullptr;
     RouterBuilder *m_routerBuilder = nullptr;
 };
 

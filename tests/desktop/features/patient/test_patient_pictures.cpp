@@ -148,7 +148,7 @@ private slots:
             });
             QCOMPARE(page.view->shown(), PatientView::Shown::Note);
             picture(QStringLiteral("view-during-session"), brightness, &page.window,
-                    [&] { page.root.notifier(aISelectedPatientIdProvider).set(QStringLiteral("A")); });
+                    [&] { page.root.notifier(aISelectedPatientIdProvider).setState(QStringLiteral("A")); });
 
             auto *dialog = new EditDemographicsDialog(filledPatient(), page.view);
             picture(QStringLiteral("edit-demographics"), brightness, dialog);
@@ -161,7 +161,7 @@ private slots:
         }
         {
             Page missing(Patient::empty());
-            missing.root.notifier(aISelectedPatientIdProvider).set(QStringLiteral("B")); // no leaving for /0
+            missing.root.notifier(aISelectedPatientIdProvider).setState(QStringLiteral("B")); // no leaving for /0
             picture(QStringLiteral("view-not-found"), brightness, &missing.window);
             QCOMPARE(missing.view->shown(), PatientView::Shown::NotFound);
         }

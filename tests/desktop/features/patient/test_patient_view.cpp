@@ -5,18 +5,21 @@
 // demographics editor and the patient's task history.
 #include "fake_ai_repository.h"
 #include "fake_window_manager.h"
-#include "gate_fixture.h"
+#include "../../router/gate_fixture.h"
 #include "recording_snackbar_host.h"
 #include "storage_test_fixture.h"
 
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "core/providers/ai_session_state.h"
+#include "core/providers/selected_patient_providers.h"
 #include "core/providers/snackbar_provider.h"
 #include "desktop/features/patient/edit_demographics_dialog.h"
 #include "desktop/features/patient/note_section_editor.h"
 #include "desktop/features/patient/patient_header.h"
 #include "desktop/features/patient/patient_tasks_dialog.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/patient/unidentified_recording_view.h"
+#include "desktop/features/recording_indicators/camera_button.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/plain_label.h"
@@ -129,6 +132,7 @@ private slots:
         passAllGates(*m_scope, *m_monitor);
         m_snackbars.shown.clear();
         m_snackbarOwner = std::make_unique<QObject>();
+        m_scope->read(snackbarMessageProvider); // keeps the key, and the host installed in it
         m_scope->read(scaffoldMessengerKeyProvider)->install(&m_snackbars, m_snackbarOwner.get());
 
         m_window = std::make_unique<QWidget>();
@@ -249,7 +253,7 @@ private slots:
         QVERIFY(v);
         m_tokens->uid = QStringLiteral("intruder");
         type(v->section("reassessments"), "better after fluids");
-        leaveTo(v->section("history")->box());
+        leaveTo(v->header()->startButton());
         QTRY_VERIFY_WITH_TIMEOUT(m_snackbars.shown.contains(QStringLiteral("Could not save Reassessment")), 10000);
         QCOMPARE(v->section("reassessments")->text(), QStringLiteral("better after fluids"));
         QVERIFY(v->section("reassessments")->holdsUnsavedText());
@@ -261,7 +265,7 @@ private slots:
         m_tokens->uid = kPhysician;
         v->section("reassessments")->box()->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
-        leaveTo(v->section("history")->box());
+        leaveTo(v->header()->startButton());
         QTRY_COMPARE_WITH_TIMEOUT(stored("A").value("reassessments"), Value("better after fluids"), 10000);
         QTRY_VERIFY(!v->section("reassessments")->holdsUnsavedText());
     }
@@ -285,21 +289,38 @@ private slots:
     }
 
     // A patient that does not exist is no patient: "Patient not found." without the note,
-    // the editor or "Start Patient", and the page leaves for /0, unless a session runs.
+    // the editor or "Start Patient"; the page leaves for /0, unless a session runs.
+    void missingPatient_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::newRow("no session: leaves") << false;
+        QTest::newRow("a session runs: stays") << true;
+    }
+
     void missingPatient()
     {
-        m_scope->notifier(aISelectedPatientIdProvider).set(QStringLiteral("B"));
-        PatientView *v = open("gone", PatientView::Shown::NotFound);
-        QVERIFY(v);
+        QFETCH(bool, session);
+        QVERIFY(open("A"));
+        if (session)
+            m_scope->notifier(aISelectedPatientIdProvider).setState(QStringLiteral("A"));
+        // A page of its own for the missing patient, as the router would make it.
+        auto page = std::make_unique<QWidget>();
+        Scope pageScope(*m_scope, {selectedPatientIdProvider.overrideWithValue(QStringLiteral("gone"))});
+        pageScope.attachTo(page.get());
+        auto *v = new PatientView(page.get());
+        page->show();
+        QTRY_COMPARE_WITH_TIMEOUT(v->shown(), PatientView::Shown::NotFound, 10000);
         QCOMPARE(v->messageLabel()->text(), QStringLiteral("Patient not found."));
         QVERIFY(!v->header()->isVisible());
         QVERIFY(!v->copyNoteButton()->isVisible());
-        QTest::qWait(300);
-        QCOMPARE(router().state().uri, QStringLiteral("/gone"));
-
-        m_scope->notifier(aISelectedPatientIdProvider).set(std::nullopt);
-        QTRY_COMPARE(router().state().uri, QStringLiteral("/0"));
-        QCOMPARE(stored("A").value("history"), Value());
+        if (session) {
+            QTest::qWait(300);
+            QCOMPARE(router().state().uri, QStringLiteral("/A"));
+        } else {
+            QTRY_COMPARE(router().state().uri, QStringLiteral("/0"));
+        }
+        page.reset();
+        QVERIFY(!run(admin().doc("patients/gone").get()).exists());
     }
 
     // The placeholder of a running session shows the recording view; once the session is
@@ -309,11 +330,11 @@ private slots:
         Map placeholder = patientDoc("", "");
         placeholder.insert("isUnidentified", true);
         run(admin().doc("patients/U").set(placeholder));
-        m_scope->notifier(aISelectedPatientIdProvider).set(QStringLiteral("U"));
+        m_scope->notifier(aISelectedPatientIdProvider).setState(QStringLiteral("U"));
         PatientView *v = open("U", PatientView::Shown::Recording);
         QVERIFY(v);
         QVERIFY(v->recordingView()->isVisible());
-        m_scope->notifier(aISelectedPatientIdProvider).set(std::nullopt);
+        m_scope->notifier(aISelectedPatientIdProvider).setState(std::nullopt);
         QTRY_COMPARE(router().state().uri, QStringLiteral("/0"));
     }
 

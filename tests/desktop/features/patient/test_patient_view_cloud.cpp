@@ -79,6 +79,7 @@ private Q_SLOTS:
                 co_return std::optional<QByteArray>(m_screen);
             }),
         });
+        m_scope->read(snackbarMessageProvider); // keeps the key, and the host installed in it
         m_scope->read(scaffoldMessengerKeyProvider)->install(&m_snackbars, &m_snackbarOwner);
     }
 

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -73,13 +72,7 @@ EditDemographicsDialog::EditDemographicsDialog(Patient patient, QWidget *parent)
     m_birthdate = addField(QStringLiteral("Birthdate"), m_patient.birthdate(), QStringLiteral("YYYY-MM-DD"));
     m_phone = addField(QStringLiteral("Phone"), m_patient.phone());
     m_pcp = addField(QStringLiteral("PCP"), m_patient.pcp());
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_fields);
-    scroll->setMinimumHeight(m_fields->sizeHint().height());
-    column->addWidget(scroll, 1);
+    column->addWidget(m_fields, 1);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -72,6 +72,7 @@ NoteSectionEditor::NoteSectionEditor(NoteSectionField field, Save save, QWidget 
     column->setSpacing(4);
     m_title->setTextStyle(kTitlePixels, 500);
     m_title->setSelectable(true);
+    m_title->setContentsMargins(4, 0, 0, 0); // in line with the box's text
     column->addWidget(m_title);
     column->addWidget(m_box);
     m_box->installEventFilter(this);

@@ -107,6 +107,7 @@ PatientTasksList::PatientTasksList(QString patientId, QWidget *parent)
     m_message->setSelectable(true);
     m_column->addWidget(m_loading);
     m_column->addWidget(m_message);
+    m_column->addStretch(1);
     m_message->hide();
     ThemeFollower::attach(this, [this] {
         const ColorScheme &c = activeTheme().colors;
@@ -188,10 +189,10 @@ void PatientTasksList::showTasks()
             rule->setAttribute(Qt::WA_StyledBackground);
             rule->setFixedHeight(1);
             dividerLayout->addWidget(rule, 0, Qt::AlignVCenter);
-            m_column->addWidget(divider);
+            m_column->insertWidget(m_column->count() - 1, divider);
         }
         QWidget *block = blockOf(task);
-        m_column->addWidget(block);
+        m_column->insertWidget(m_column->count() - 1, block);
         m_blocks.append(block);
     }
     const ColorScheme &c = activeTheme().colors;
@@ -205,6 +206,7 @@ QWidget *PatientTasksList::blockOf(const AITask &task)
     auto *block = new QWidget(this);
     block->setObjectName(QStringLiteral("patientTaskBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
@@ -252,6 +254,8 @@ QDialog *showTasksDialog(QWidget *context, const Patient &patient)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedWidth(kDialogContentWidth + scroll->verticalScrollBar()->sizeHint().width());
     column->addWidget(scroll, 1);
     auto *actions = new QHBoxLayout;
@@ -266,7 +270,10 @@ QDialog *showTasksDialog(QWidget *context, const Patient &patient)
     // The list's own height, up to most of the screen; it scrolls beyond that.
     const QScreen *screen = context && context->screen() ? context->screen() : QGuiApplication::primaryScreen();
     const int limit = screen ? screen->availableGeometry().height() * 4 / 5 : 600;
-    auto fit = [scroll, list, limit] { scroll->setMinimumHeight(std::min(list->sizeHint().height(), limit - 140)); };
+    auto fit = [dialog, scroll, list, limit] {
+        scroll->setFixedHeight(std::min(list->sizeHint().height(), limit - 140));
+        dialog->adjustSize();
+    };
     QObject::connect(list, &PatientTasksList::contentChanged, scroll, fit);
     fit();
     ThemeFollower::attach(dialog, [dialog, title] {

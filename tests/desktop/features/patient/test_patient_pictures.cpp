@@ -88,12 +88,14 @@ class TestPatientPictures : public QObject
     struct Page
     {
         explicit Page(const Patient &patient)
-            : root({firestoreProvider.overrideWithValue(firestore::Firestore(test::emulatorSettings(9, QStringLiteral("none")))),
+            : record(patientProvider(patient.id()))
+            , tasks(patientTasksProvider(patient.id()))
+            , root({firestoreProvider.overrideWithValue(firestore::Firestore(test::emulatorSettings(9, QStringLiteral("none")))),
                     authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(std::make_shared<test::SignedInUser>())),
                     aiRepositoryProvider.overrideWithValue(std::shared_ptr<AIRepository>(std::make_shared<test::FakeAIRepository>()))})
             , scope(root, {selectedPatientIdProvider.overrideWithValue(patient.id()),
-                           patientProvider(patient.id()).overrideWith([patient](Ref &) { return Stream<Patient>::value(patient); }),
-                           patientTasksProvider(patient.id()).overrideWith(
+                           record.overrideWith([patient](Ref &) { return Stream<Patient>::value(patient); }),
+                           tasks.overrideWith(
                                [](Ref &) { return Stream<QList<AITask>>::value(sampleTasks()); })})
         {
             window.setAutoFillBackground(true);
@@ -105,6 +107,9 @@ class TestPatientPictures : public QObject
             window.resize(820, 760);
         }
 
+        // The family's members for this patient, kept so that the view's reads find the overridden ones.
+        StreamProvider<Patient> record;
+        StreamProvider<QList<AITask>> tasks;
         Scope root;
         Scope scope;
         QWidget window;

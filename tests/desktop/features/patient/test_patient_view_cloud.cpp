@@ -21,6 +21,7 @@
 #include "desktop/features/patient/note_section_editor.h"
 #include "desktop/features/patient/patient_header.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/recording_indicators/camera_button.h"
 #include "platform/async/manual_clock.h"
 #include "platform/system/qsettings_preference_store.h"
 

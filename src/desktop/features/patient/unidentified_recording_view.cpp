@@ -21,7 +21,7 @@ const QColor kStopRed(0xD3, 0x2F, 0x2F);
 UnidentifiedRecordingView::UnidentifiedRecordingView(QWidget *parent)
     : QWidget(parent)
     , m_avatar(new RecordingAvatar(this))
-    , m_stop(new QPushButton(QStringLiteral("Stop Recording & Process"), this))
+    , m_stop(new QPushButton(QStringLiteral("Stop Recording && Process"), this)) // "&&": a plain "&", no shortcut
 {
     setObjectName(QStringLiteral("unidentifiedRecordingView"));
     auto *title = new PlainLabel(QStringLiteral("Unidentified Patient"), this);

@@ -132,7 +132,7 @@ private slots:
     void cleanupTestCase()
     {
         applyTheme(buildAppTheme(Brightness::Light));
-        QCOMPARE(m_pictures->written(), 2 * 5);
+        QCOMPARE(m_pictures->written(), 2 * 6);
     }
 
     void pictures_data()
@@ -163,6 +163,12 @@ private slots:
             QDialog *tasks = showTasksDialog(page.view, filledPatient());
             picture(QStringLiteral("tasks-dialog"), brightness, tasks);
             tasks->close();
+        }
+        {
+            Page placeholder(Patient({.id = QStringLiteral("U"), .isUnidentified = true}));
+            placeholder.root.notifier(aISelectedPatientIdProvider).setState(QStringLiteral("U"));
+            picture(QStringLiteral("view-recording-placeholder"), brightness, &placeholder.window);
+            QCOMPARE(placeholder.view->shown(), PatientView::Shown::Recording);
         }
         {
             Page missing(Patient::empty());

@@ -20,7 +20,11 @@
 #include "desktop/features/patient/patient_view.h"
 #include "desktop/features/patient/unidentified_recording_view.h"
 #include "desktop/features/recording_indicators/camera_button.h"
+#include "core/providers/screenshot_controller.h"
+#include "desktop/features/recording_indicators/recording_avatar.h"
 #include "desktop/router/go_router.h"
+#include "desktop/router/overlay_nav_scaffold.h"
+#include "desktop/widgets/loading_overlay.h"
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/plain_label.h"
 
@@ -179,6 +183,22 @@ private slots:
 
         v->header()->startButton()->click();
         QTRY_COMPARE(m_pipeline->started, QStringList{"A"});
+
+        // A session on the patient: the camera and the avatar, whose click stops it.
+        m_scope->notifier(aISelectedPatientIdProvider).setState(QStringLiteral("A"));
+        QTRY_VERIFY(v->header()->cameraButton()->isVisible());
+        QVERIFY(v->header()->avatar()->isVisible());
+        QVERIFY(!v->header()->startButton()->isVisible());
+        QTest::mouseClick(v->header()->avatar(), Qt::LeftButton);
+        QTRY_COMPARE(m_pipeline->negativePresses, 1);
+
+        // A screenshot covers the window with the loading overlay until it is taken.
+        LoadingOverlay *overlay = OverlayNavScaffold::overlayOf(v);
+        QVERIFY(overlay);
+        m_scope->notifier(screenshotControllerProvider).setState(true);
+        QTRY_VERIFY(overlay->isOverlayVisible());
+        m_scope->notifier(screenshotControllerProvider).setState(false);
+        QTRY_VERIFY(!overlay->isOverlayVisible());
     }
 
     // A Review of Systems of three lines (a, an empty line, b) is written as a list of three.

@@ -8,7 +8,6 @@
 #include "core/providers/storage_repository_provider.h"
 #include "core/theme/theme_kind.h"
 #include "desktop/features/patient/edit_demographics_dialog.h"
-#include "desktop/features/patient/note_copier_provider.h"
 #include "desktop/features/patient/note_section_editor.h"
 #include "desktop/features/patient/patient_header.h"
 #include "desktop/features/patient/patient_tasks_dialog.h"
@@ -16,6 +15,8 @@
 #include "desktop/features/reported_action.h"
 #include "desktop/features/settings/screen_text.h"
 #include "desktop/features/settings/theme_follower.h"
+#include "desktop/hot_keys/hot_key_ports.h"
+#include "desktop/hot_keys/note_text.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
 #include "desktop/widgets/active_theme.h"
@@ -346,8 +347,7 @@ void PatientView::copyFullNote()
 {
     if (!m_record)
         return;
-    const NoteCopier copier = m_ref.read(noteCopierProvider);
-    runReportingFailure(copier(*m_record), m_ref.read(snackbarMessageProvider),
+    runReportingFailure(copyNote(m_ref.read(hotKeyPortsProvider).clipboard, *m_record), m_ref.read(snackbarMessageProvider),
                         {QStringLiteral("Error copying the note: "), QStringLiteral("Could not copy the note.")});
 }
 

@@ -4,6 +4,7 @@
 // patient, a route change from one patient to another with a focused section, the
 // demographics editor and the patient's task history.
 #include "fake_ai_repository.h"
+#include "fake_input.h"
 #include "fake_window_manager.h"
 #include "../../router/gate_fixture.h"
 #include "recording_snackbar_host.h"
@@ -22,6 +23,8 @@
 #include "desktop/features/recording_indicators/camera_button.h"
 #include "core/providers/screenshot_controller.h"
 #include "desktop/features/recording_indicators/recording_avatar.h"
+#include "desktop/hot_keys/hot_key_ports.h"
+#include "desktop/hot_keys/note_text.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
 #include "desktop/widgets/loading_overlay.h"
@@ -72,6 +75,7 @@ class TestPatientView : public QObject
     std::shared_ptr<FakeConnectivityMonitor> m_monitor;
     std::shared_ptr<SwitchableTokens> m_tokens;
     std::shared_ptr<FakeAIRepository> m_pipeline;
+    std::shared_ptr<InputRecording> m_input;
     std::unique_ptr<Scope> m_scope;
     std::unique_ptr<QWidget> m_window;
     RouterView *m_router = nullptr;
@@ -126,9 +130,13 @@ private slots:
         m_monitor = std::make_shared<FakeConnectivityMonitor>();
         m_tokens = std::make_shared<SwitchableTokens>();
         m_pipeline = std::make_shared<FakeAIRepository>();
+        m_input = std::make_shared<InputRecording>();
         auto signedIn = std::make_shared<SignedInUser>();
         signedIn->user = physician();
+        HotKeyPorts ports;
+        ports.clipboard = std::make_shared<FakeClipboardWriter>(m_input);
         QList<Override> overrides = gateOverrides(m_monitor);
+        overrides += hotKeyPortsProvider.overrideWithValue(ports);
         overrides += {firestoreProvider.overrideWithValue(firestore::Firestore(emulatorSettings(m_storage.port(), m_tokens))),
                       authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(signedIn)),
                       aiRepositoryProvider.overrideWithValue(std::static_pointer_cast<AIRepository>(m_pipeline))};
@@ -183,6 +191,16 @@ private slots:
 
         v->header()->startButton()->click();
         QTRY_COMPARE(m_pipeline->started, QStringList{"A"});
+
+        // "Copy Full Note" puts the whole note on the clipboard; a clipboard that cannot be
+        // taken is told.
+        v->copyNoteButton()->click();
+        QTRY_VERIFY(!m_input->clipboardText.isEmpty());
+        QCOMPARE(m_input->clipboardText, wholeNoteText(NoteSections::of(*m_scope->read(patientProvider("A")).valueOrNull())));
+        QVERIFY(m_input->clipboardText.contains("Chest pain"));
+        m_input->failingClipboardWrites = 1;
+        v->copyNoteButton()->click();
+        QTRY_VERIFY(m_snackbars.shown.contains("Could not copy the note."));
 
         // A session on the patient: the camera and the avatar, whose click stops it.
         m_scope->notifier(aISelectedPatientIdProvider).setState(QStringLiteral("A"));

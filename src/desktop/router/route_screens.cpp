@@ -4,6 +4,7 @@
 #include "desktop/features/gates/login_screen.h"
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
+#include "desktop/features/patient/patient_view.h"
 #include "desktop/router/placeholder_page.h"
 
 namespace kelvo {
@@ -27,7 +28,7 @@ const RouteScreens &routeScreens()
         .miniApp = placeholder("MiniApp"),
         .navRail = placeholder("NavRail"),
         .selectAPatientView = placeholder("SelectAPatientView"),
-        .patientView = placeholder("PatientView"),
+        .patientView = [] { return new PatientView(); },
         .startAIScreen = placeholder("StartAIScreen"),
         .unassignedTaskScreen = [](const QString &, bool) { return new PlaceholderPage(QStringLiteral("UnassignedTaskScreen")); },
         .patientPageScopedHolders = [] { return QList<Override>{}; },

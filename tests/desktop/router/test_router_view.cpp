@@ -10,6 +10,7 @@
 #include "desktop/features/gates/login_screen.h"
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
+#include "desktop/features/patient/patient_view.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
 #include "desktop/router/placeholder_page.h"
@@ -46,6 +47,8 @@ QStringList screensOn(QWidget *content)
         names << QStringLiteral("OverlayNavScaffold");
         for (PlaceholderPage *page : scaffold->findChildren<PlaceholderPage *>())
             names << page->screenName();
+        if (scaffold->findChild<PatientView *>())
+            names << QStringLiteral("PatientView");
     }
     return names;
 }

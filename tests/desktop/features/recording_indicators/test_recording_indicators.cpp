@@ -15,6 +15,7 @@
 #include "platform/async/manual_clock.h"
 #include "platform/log/console_log.h"
 
+#include "fake_ai_repository.h"
 #include "recording_snackbar_host.h"
 
 #include <QApplication>
@@ -27,38 +28,9 @@
 
 using namespace kelvo;
 using namespace std::chrono_literals;
+using kelvo::test::FakeAIRepository;
 
 namespace {
-
-// The pipeline as the camera button sees it: counts presses, fails on request.
-class FakeAIRepository final : public AIRepository
-{
-public:
-    int positivePresses = 0;
-    bool failPress = false;
-
-    QCoro::Task<> handlePositiveButtonPress() override
-    {
-        ++positivePresses;
-        if (failPress)
-            throw std::runtime_error("recorder unavailable");
-        co_return;
-    }
-    QCoro::Task<> handleNegativeButtonPress() override { co_return; }
-    QCoro::Task<> initialPress() override { co_return; }
-    QCoro::Task<> sendScreenshot() override { co_return; }
-    QCoro::Task<> startSelectedPatient(QString) override { co_return; }
-    QCoro::Task<> startUnassigned() override { co_return; }
-    QCoro::Task<> stopProcessing() override { co_return; }
-    QCoro::Task<> stopRecordingAndProcess() override { co_return; }
-    QCoro::Task<> identifyPatientOnly() override { co_return; }
-    QCoro::Task<> identifyOrAddFocusedPatient(QByteArray) override { co_return; }
-    QCoro::Task<> retryTask(QString) override { co_return; }
-    QCoro::Task<bool> identifyUnassignedTask(QString) override { co_return false; }
-    QCoro::Task<> onSectionSaved() override { co_return; }
-    bool isRecording() const override { return false; }
-    bool isPending() const override { return false; }
-};
 
 // A root scope whose task recorder levels come from `taskLevels`, on a manual clock.
 class Fixture

@@ -1,5 +1,6 @@
 #include "desktop/features/tasks/audio_player_widget.h"
 
+#include "core/theme/theme_color.h"
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
 #include "desktop/widgets/material_icon.h"
@@ -73,7 +74,15 @@ AudioPlayerWidget::AudioPlayerWidget(const QString &audioPath, std::unique_ptr<A
         runDetached(load());
     }
     ThemeFollower::attach(this, [this] {
-        setPalette(QPalette()); // the application's palette
+        const ColorScheme &c = activeTheme().colors;
+        m_slider->setStyleSheet(
+            QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %2; border-radius: 2px; }"
+                           "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                           "QSlider::handle:horizontal { background: %1; width: 16px; height: 16px; margin: -6px 0px;"
+                           " border-radius: 8px; }"
+                           "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }")
+                .arg(styleSheetColor(c.primary), styleSheetColor(withOpacity(c.primary, 0.24)),
+                     styleSheetColor(withOpacity(c.onSurface, 0.38))));
         refresh();
     });
     refresh();

@@ -12,12 +12,14 @@
 #include "desktop/features/tasks/task_item_widget.h"
 #include "desktop/features/tasks/task_list_widget.h"
 #include "desktop/widgets/expandable_tile.h"
+#include "desktop/widgets/image_viewer.h"
 #include "desktop/widgets/material_icon.h"
 #include "desktop/widgets/plain_label.h"
 #include "desktop/widgets/progress_indicators.h"
 #include "desktop/widgets/shimmer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -439,6 +441,58 @@ private slots:
         QVERIFY(openDetails().first()->isModal());
         QVERIFY(openDetails().first()->texts().contains(QStringLiteral("Task Details: Smith, Anna")));
         closeDetails();
+    }
+    // The details: the information rows, the error box, the transcript (an empty one still in
+    // its box), the note updates with their labels, and the screenshots, one opening zoomable.
+    void details()
+    {
+        AITaskFields fields = task(QStringLiteral("t1"), TaskStatus::error, QStringLiteral("Smith, Anna")).fields();
+        fields.createdAt = LocalDateTime::fromQDateTime(QDateTime(QDate(2026, 12, 15), QTime(13, 5, 9)));
+        fields.errorMessage = QStringLiteral("Processing was interrupted.");
+        fields.transcript = QString();
+        fields.noteUpdates = firestore::Map{{QStringLiteral("history"), QStringLiteral("54M, chest pain")},
+                                            {QStringLiteral("ros"), firestore::Array{QStringLiteral("a"), QStringLiteral("b")}}};
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        fields.screenshots = QList<QByteArray>{png};
+        TaskDetailDialog dialog{AITask(fields)};
+        dialog.show();
+        settle();
+        const QStringList texts = dialog.texts();
+        for (const QString &text : {QStringLiteral("Task Details: Smith, Anna"), QStringLiteral("Task ID: t1"),
+                                    QStringLiteral("Created: 2026-12-15 13:05:09"), QStringLiteral("Task Error"),
+                                    QStringLiteral("Processing was interrupted."), QStringLiteral("HPI: 54M, chest pain"),
+                                    QStringLiteral("ROS: [a, b]")})
+            QVERIFY2(texts.contains(text), qPrintable(text));
+        QVERIFY(!texts.contains(QStringLiteral("No transcript available.")));
+        QVERIFY(!texts.filter(QStringLiteral("Completed")).size());
+        QCOMPARE(dialog.transcriptLabel()->text(), QString());
+        QVERIFY(dialog.errorBox());
+        QVERIFY(!dialog.audioPlayer());
+        QCOMPARE(dialog.screenshotButtons().size(), 1);
+        QCOMPARE(dialog.screenshotButtons().first()->height(), 250);
+
+        QTest::mouseClick(dialog.screenshotButtons().first(), Qt::LeftButton);
+        settle();
+        ScreenshotDialog *zoom = dialog.findChild<ScreenshotDialog *>();
+        QVERIFY(zoom);
+        QCOMPARE(zoom->viewer()->image().size(), QSize(320, 200));
+        QCOMPARE(zoom->closeButton()->geometry().topRight(), QPoint(zoom->width() - 11, 10));
+        zoom->closeButton()->click();
+        settle();
+        QVERIFY(!dialog.findChild<ScreenshotDialog *>());
+
+        // A task of another machine, without a transcript: no player, nothing sent.
+        TaskDetailDialog bare{task(QStringLiteral("t2"), TaskStatus::completed)};
+        QVERIFY(bare.texts().contains(QStringLiteral("No transcript available.")));
+        QVERIFY(bare.texts().contains(QStringLiteral("No note updates made.")));
+        QVERIFY(bare.texts().contains(QStringLiteral("No screenshots sent.")));
+        QVERIFY(!bare.errorBox());
+        QVERIFY(!bare.audioPlayer());
     }
 };
 

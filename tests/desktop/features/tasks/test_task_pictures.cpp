@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -155,6 +157,10 @@ private slots:
             fields.audioPath = QStringLiteral("/nonexistent/recording.m4a");
             TaskDetailDialog dialog{AITask(fields)};
             QVERIFY(pictures.write(QStringLiteral("task-details"), brightness, &dialog));
+            QVERIFY(pictures.write(QStringLiteral("task-details-screenshots"), brightness, &dialog, [&] {
+                QScrollArea *body = dialog.findChildren<QScrollArea *>().first();
+                body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+            }));
 
             AITaskFields bare = task(QStringLiteral("t-other-machine"), TaskStatus::completed, QStringLiteral("Chen, Samantha")).fields();
             bare.createdAt = fields.createdAt;

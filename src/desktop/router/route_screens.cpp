@@ -5,6 +5,7 @@
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/tasks/unassigned_task_screen.h"
 #include "desktop/router/placeholder_page.h"
 
 namespace kelvo {
@@ -30,7 +31,7 @@ const RouteScreens &routeScreens()
         .selectAPatientView = placeholder("SelectAPatientView"),
         .patientView = [] { return new PatientView(); },
         .startAIScreen = placeholder("StartAIScreen"),
-        .unassignedTaskScreen = [](const QString &, bool) { return new PlaceholderPage(QStringLiteral("UnassignedTaskScreen")); },
+        .unassignedTaskScreen = [](const QString &taskId, bool fromMini) { return new UnassignedTaskScreen(taskId, fromMini); },
         .patientPageScopedHolders = [] { return QList<Override>{}; },
     };
     return screens;

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 
 namespace kelvo {
 
@@ -53,6 +54,9 @@ Q_SIGNALS:
     void durationChanged(qint64 milliseconds);
     void failed(const QString &message);
 };
+
+// The platform's player (defined beside its implementation).
+std::unique_ptr<AudioPlayer> createAudioPlayer();
 
 } // namespace kelvo
 

@@ -133,10 +133,13 @@ private slots:
             taskActionsProvider, [](TaskActions &actions) { return actions.cancelTask(QStringLiteral("t1")); });
         QCOMPARE(cancelled.mid(1), (QStringList{"loading", "error: the database is unreachable"}));
         QVERIFY(log.contains(QStringLiteral("[AiTasks] failed to cancel t1: the database is unreachable")));
+        QVERIFY(log.contains(snackLine + QStringLiteral("Could not cancel the task.")));
 
         const QStringList retried = a.statesOf<TaskActions>(
             taskActionsProvider, [](TaskActions &actions) { return actions.retryTask(QStringLiteral("t1")); });
         QCOMPARE(retried.mid(1), (QStringList{"loading", "error: the database is unreachable"}));
+        QVERIFY(log.contains(QStringLiteral("[AiTasks] failed to retry t1: the database is unreachable")));
+        QVERIFY(log.contains(snackLine + QStringLiteral("Could not retry the task.")));
 
         a.ports->writesFail = false;
         const QStringList retriedAgain = a.statesOf<TaskActions>(

@@ -11,6 +11,7 @@
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/tasks/unassigned_task_screen.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
 #include "desktop/router/placeholder_page.h"
@@ -27,7 +28,7 @@ using namespace kelvo::test;
 namespace {
 
 // The names of the screens on a page, in layout order: placeholders by their name, the frame
-// as "OverlayNavScaffold", the no-connection and gate screens as themselves.
+// as "OverlayNavScaffold", the built screens as themselves.
 QStringList screensOn(QWidget *content)
 {
     QStringList names;
@@ -49,6 +50,8 @@ QStringList screensOn(QWidget *content)
             names << page->screenName();
         if (scaffold->findChild<PatientView *>())
             names << QStringLiteral("PatientView");
+        if (scaffold->findChild<UnassignedTaskScreen *>())
+            names << QStringLiteral("UnassignedTaskScreen");
     }
     return names;
 }

@@ -174,4 +174,9 @@ void QtAudioPlayer::updateState()
     emit stateChanged(state);
 }
 
+std::unique_ptr<AudioPlayer> createAudioPlayer()
+{
+    return std::make_unique<QtAudioPlayer>();
+}
+
 } // namespace kelvo

@@ -38,8 +38,9 @@ public:
     std::function<QVariantMap(const QString &taskId)> processAnswer = [](const QString &) {
         return QVariantMap{{QStringLiteral("success"), true}};
     };
-    std::chrono::milliseconds callDuration{0};
-    std::chrono::milliseconds stopDuration{0}; // how long the recorder takes to stop
+    std::chrono::milliseconds callDuration{0};         // of processAiTaskV2
+    std::chrono::milliseconds functionCallDuration{0}; // of the other functions
+    std::chrono::milliseconds stopDuration{0};         // how long the recorder takes to stop
     QVariantMap identifyAnswer;
     std::optional<QByteArray> screenshot = QByteArray("png");
     std::optional<QString> recordingPath;
@@ -127,6 +128,8 @@ public:
         if (callFailure)
             throw *callFailure;
         calls << name;
+        if (functionCallDuration.count() > 0)
+            co_await Clock::instance().sleep(functionCallDuration);
         co_return QVariantMap(identifyAnswer);
     }
 

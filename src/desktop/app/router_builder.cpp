@@ -5,10 +5,10 @@
 #include "core/theme/app_theme.h"
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/plain_label.h"
 #include "platform/reporting/user_interaction_recorder.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -39,7 +39,7 @@ Brightness brightnessFor(ThemeMode mode)
 RouterBuilder::RouterBuilder(QWidget *parent)
     : QWidget(parent)
     , m_view(new RouterView(this))
-    , m_snackbar(new QLabel(this))
+    , m_snackbar(new PlainLabel(this))
     , m_interactions(std::make_unique<reporting::UserInteractionRecorder>())
     , m_ref(this)
 {
@@ -49,7 +49,6 @@ RouterBuilder::RouterBuilder(QWidget *parent)
     layout->addWidget(m_view);
 
     m_snackbar->setObjectName(QStringLiteral("snackbar"));
-    m_snackbar->setTextFormat(Qt::PlainText);
     m_snackbar->setWordWrap(true);
     m_snackbar->hide();
 

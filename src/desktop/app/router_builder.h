@@ -7,10 +7,9 @@
 
 #include <memory>
 
-class QLabel;
-
 namespace kelvo {
 
+class PlainLabel;
 class RouterView;
 class ScaffoldMessengerKey;
 
@@ -43,7 +42,7 @@ private:
     void placeSnackbar();
 
     RouterView *m_view;
-    QLabel *m_snackbar;
+    PlainLabel *m_snackbar;
     std::unique_ptr<reporting::UserInteractionRecorder> m_interactions;
     std::shared_ptr<ScaffoldMessengerKey> m_installedKey;
     WidgetRef m_ref;

@@ -114,7 +114,7 @@ class TestStartupOnLocalCloud : public QObject
         QWidget *content = current->routerBuilder()->routerView()->content();
         if (auto *placeholder = qobject_cast<PlaceholderPage *>(content))
             return placeholder->screenName();
-        return content ? QString::fromLatin1(content->metaObject()->className()) : QString();
+        return content ? QString::fromLatin1(content->metaObject()->className()).section(QStringLiteral("::"), -1) : QString();
     }
 
     void saveWindowPicture(const QString &name)

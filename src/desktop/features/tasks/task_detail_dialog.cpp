@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,21 +29,37 @@ namespace {
 constexpr int kScreenshotHeight = 250;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// A label whose text starts with a bold lead ("Task ID: "); record text is escaped, never markup.
-QLabel *leadLabel(const QString &lead, const QString &value, int pixelSize, QWidget *parent)
+// A line that starts with a bold lead ("Task ID: ") followed by a record's text, both shown as
+// plain characters; the value wraps and can be selected.
+class LeadLine : public QWidget
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(false);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    QString escaped = value.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    label->setText(QStringLiteral("<b>%1</b>%2").arg(lead.toHtmlEscaped(), escaped));
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
+public:
+    LeadLine(const QString &lead, const QString &value, int pixelSize, QWidget *parent)
+        : QWidget(parent)
+        , m_text(lead + value)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *leadLabel = new PlainLabel(lead, this);
+        leadLabel->setTextStyle(pixelSize, 700);
+        auto *valueLabel = new PlainLabel(value, this);
+        valueLabel->setTextStyle(pixelSize);
+        valueLabel->setWordWrap(true);
+        valueLabel->setSelectable(true);
+        row->addWidget(leadLabel, 0, Qt::AlignTop);
+        row->addWidget(valueLabel, 1);
+    }
+
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+QWidget *leadLabel(const QString &lead, const QString &value, int pixelSize, QWidget *parent)
+{
+    return new LeadLine(lead, value, pixelSize, parent);
 }
 
 PlainLabel *heading(const QString &text, QWidget *parent)
@@ -268,7 +283,7 @@ TaskDetailDialog::TaskDetailDialog(const AITask &task, QWidget *parent)
     if (task.noteUpdates() && !task.noteUpdates()->isEmpty()) {
         const firestore::Map &updates = *task.noteUpdates();
         for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
-            QLabel *line = leadLabel(formatDbString(it.key()) + QStringLiteral(": "), noteUpdateText(it.value()), 14, body);
+            QWidget *line = leadLabel(formatDbString(it.key()) + QStringLiteral(": "), noteUpdateText(it.value()), 14, body);
             line->setObjectName(QStringLiteral("noteUpdate"));
             setTextColor(line, colors.secondary);
             column->addWidget(line);
@@ -319,10 +334,13 @@ TaskDetailDialog::TaskDetailDialog(const AITask &task, QWidget *parent)
 QStringList TaskDetailDialog::texts() const
 {
     QStringList texts;
-    for (QLabel *label : findChildren<QLabel *>()) {
-        if (label->isVisibleTo(this))
-            texts << (label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                                                          : label->text());
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(this))
+            continue;
+        if (auto *line = dynamic_cast<LeadLine *>(widget))
+            texts << line->text();
+        else if (auto *label = qobject_cast<QLabel *>(widget); label && !dynamic_cast<LeadLine *>(label->parentWidget()))
+            texts << label->text();
     }
     return texts;
 }

@@ -1,10 +1,15 @@
 #include "desktop/router/route_screens.h"
 
+#include "desktop/features/compact_panel/mini_app.h"
+#include "desktop/features/compact_panel/recent_task_rows.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/gates/login_screen.h"
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
+#include "desktop/features/navigation/nav_rail.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/session_start/select_a_patient_view.h"
+#include "desktop/features/session_start/start_ai_screen.h"
 #include "desktop/router/placeholder_page.h"
 
 namespace kelvo {
@@ -25,12 +30,19 @@ const RouteScreens &routeScreens()
         .loginScreen = [] { return new LoginScreen(); },
         .pendingApprovalScreen = [] { return new PendingApprovalScreen(); },
         .onboardingScreen = [] { return new OnboardingScreen(); },
-        .miniApp = placeholder("MiniApp"),
-        .navRail = placeholder("NavRail"),
-        .selectAPatientView = placeholder("SelectAPatientView"),
+        .miniApp = [] { return new MiniApp(); },
+        .navRail = [] { return new NavRail(); },
+        .selectAPatientView = [] { return new SelectAPatientView(); },
         .patientView = [] { return new PatientView(); },
-        .startAIScreen = placeholder("StartAIScreen"),
+        .startAIScreen = [] { return new StartAIScreen(); },
         .unassignedTaskScreen = [](const QString &, bool) { return new PlaceholderPage(QStringLiteral("UnassignedTaskScreen")); },
+        // Until the task list lands: its compact rows, and the full form's place.
+        .taskList = [](bool compact) -> QWidget * {
+            if (compact)
+                return new RecentTaskRows();
+            return new PlaceholderPage(QStringLiteral("TaskListWidget"));
+        },
+        .openSettings = {},
         .patientPageScopedHolders = [] { return QList<Override>{}; },
     };
     return screens;

@@ -1,0 +1,219 @@
+#include "desktop/features/navigation/patient_list_view.h"
+
+#include "core/providers/patient_actions.h"
+#include "core/providers/patient_list_providers.h"
+#include "core/providers/selected_patient_providers.h"
+#include "core/providers/snackbar_provider.h"
+#include "desktop/features/navigation/my_date_header.h"
+#include "desktop/features/navigation/patient_tile.h"
+#include "desktop/router/go_router.h"
+#include "desktop/widgets/plain_label.h"
+#include "desktop/widgets/progress_indicators.h"
+#include "desktop/widgets/sectioned_list.h"
+#include "platform/async/detached_task.h"
+#include "platform/log/console_log.h"
+
+#include <QContextMenuEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+namespace {
+
+// Awaits one of the patient actions (which never throw) and tells the physician when it ended
+// in an error; the restart hook never hears of it.
+QCoro::Task<> tellIfFailed(PatientActions *actions, QCoro::Task<> action, std::shared_ptr<SnackbarMessenger> messenger,
+                           QString consoleLine, QString message)
+{
+    co_await std::move(action);
+    const ActionState state = actions->state();
+    if (!state.hasError())
+        co_return;
+    if (!consoleLine.isEmpty())
+        consoleLog(consoleLine + state.error().message);
+    if (messenger)
+        messenger->setMessage(message);
+}
+
+QList<ListSection> sectionsOf(const PatientsByDay &days)
+{
+    const LocalDateTime now = LocalDateTime::now();
+    QList<ListSection> sections;
+    sections.reserve(days.size());
+    for (const PatientDay &day : days) {
+        ListSection section{MyDateHeader::label(day.day, now), {}};
+        section.items.reserve(day.patients.size());
+        for (const Patient &patient : day.patients)
+            section.items.append(ListItem{patient.name(), patient.id()});
+        sections.append(std::move(section));
+    }
+    return sections;
+}
+
+} // namespace
+
+PatientListView::PatientListView(QWidget *parent)
+    : QWidget(parent)
+    , m_stack(new QStackedLayout)
+    , m_spinner(new ProgressSpinner)
+    , m_message(new PlainLabel)
+    , m_list(new SectionedListView)
+    , m_model(new SectionedListModel(this))
+    , m_delegate(new PatientTileDelegate([this](const QString &id) -> const Patient * {
+        const auto found = m_patients.constFind(id);
+        return found == m_patients.constEnd() ? nullptr : &*found;
+    }, this))
+    , m_ref(this)
+{
+    setObjectName(QStringLiteral("patientListView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_stack);
+
+    auto *loading = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(m_spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingLayout->addStretch(1);
+
+    auto *messagePane = new QWidget;
+    auto *messageLayout = new QVBoxLayout(messagePane);
+    messageLayout->setContentsMargins(16, 16, 16, 16);
+    m_message->setObjectName(QStringLiteral("patientListMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextStyle(14);
+    messageLayout->addWidget(m_message);
+    messageLayout->addStretch(1);
+
+    m_list->setObjectName(QStringLiteral("patientList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &SectionedListView::itemClicked, this, &PatientListView::openPatient);
+
+    m_stack->addWidget(loading);
+    m_stack->addWidget(messagePane);
+    m_stack->addWidget(m_list);
+    m_ref.setBuild([this] { build(); });
+}
+
+QString PatientListView::message() const
+{
+    return m_stack->currentIndex() == 1 ? m_message->text() : QString();
+}
+
+bool PatientListView::isLoading() const
+{
+    return m_stack->currentIndex() == 0;
+}
+
+void PatientListView::build()
+{
+    const QString selectedId = m_ref.watch(selectedPatientIdProvider);
+    const AsyncValue<PatientsByDay> days = m_ref.watch(filteredPatientListMapProvider);
+    consoleLog(QStringLiteral("Building PatientListView with selected patient ID: ") + selectedId);
+
+    m_delegate->setSelectedId(selectedId);
+    if (days.hasError()) {
+        m_message->setText(QStringLiteral("Error: ") + days.error().message);
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    if (!days.hasValue()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const PatientsByDay &value = days.value();
+    if (value.isEmpty()) {
+        m_patients.clear();
+        m_model->setSections({});
+        m_message->setText(QStringLiteral("All clear!"));
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    QHash<QString, Patient> patients;
+    for (const PatientDay &day : value) {
+        for (const Patient &patient : day.patients)
+            patients.insert(patient.id(), patient);
+    }
+    m_patients = std::move(patients);
+    m_model->setSections(sectionsOf(value));
+    m_stack->setCurrentIndex(2);
+    m_list->viewport()->update();
+}
+
+void PatientListView::openPatient(const QModelIndex &index)
+{
+    const QString id = index.data(sectionedlist::ItemDataRole).toString();
+    if (id.isEmpty())
+        return;
+    m_ref.read(goRouterProvider)->go(QLatin1Char('/') + id);
+}
+
+QList<ContextMenuEntry> PatientListView::menuEntries(const Patient &patient)
+{
+    // The column goes with the route: everything an entry needs is taken now.
+    std::shared_ptr<GoRouter> router = m_ref.read(goRouterProvider);
+    std::shared_ptr<SnackbarMessenger> messenger = m_ref.read(snackbarMessageProvider);
+    PatientActions *actions = &m_ref.notifier(patientActionsProvider);
+    const QString id = patient.id();
+    const QString name = patient.name();
+    const bool completed = patient.completed();
+
+    ContextMenuEntry mark;
+    mark.text = (completed ? QStringLiteral("Click to mark incomplete") : QStringLiteral("Click to mark complete"))
+                + QLatin1Char('\n') + name;
+    mark.onTap = [=] {
+        messenger->setMessage((completed ? QStringLiteral("Marking incomplete") : QStringLiteral("Marking complete"))
+                              + QStringLiteral(" for patient: ") + name);
+        router->go(QStringLiteral("/0"));
+        QCoro::Task<> action = completed ? actions->uncompletePatient(id) : actions->completePatient(id);
+        runDetached(tellIfFailed(actions, std::move(action), messenger,
+                                 completed ? QStringLiteral("error in uncomplete patient: ")
+                                           : QStringLiteral("error in complete patient: "),
+                                 completed ? QStringLiteral("Failed to mark incomplete")
+                                           : QStringLiteral("Failed to mark complete")));
+    };
+
+    ContextMenuEntry remove;
+    remove.text = QStringLiteral("Double click to delete\n") + name;
+    remove.onDoubleTap = [=] {
+        messenger->setMessage(QStringLiteral("Deleting patient: ") + name);
+        router->go(QStringLiteral("/0"));
+        // The deletion prints its own failure; the message is shown for every kind of failure.
+        runDetached(tellIfFailed(actions, actions->deletePatient(id), messenger, QString(),
+                                 QStringLiteral("Failed to delete patient")));
+    };
+    // The console never carries patient names: the id stands for the patient.
+    remove.onLongPress = [id] { consoleLog(QStringLiteral("Long pressed on ") + id); };
+    remove.closesMenu = true;
+    return {mark, remove};
+}
+
+ContextMenu *PatientListView::openMenu(int row, const QPoint &globalPos)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    if (!index.isValid() || index.data(sectionedlist::IsHeaderRole).toBool())
+        return nullptr;
+    const auto found = m_patients.constFind(index.data(sectionedlist::ItemDataRole).toString());
+    if (found == m_patients.constEnd())
+        return nullptr;
+    if (m_menu)
+        m_menu->close();
+    m_menu = ContextMenu::popup(menuEntries(*found), globalPos, kMenuWidth, this);
+    return m_menu;
+}
+
+bool PatientListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::ContextMenu) {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = m_list->indexAt(menuEvent->pos());
+        if (index.isValid() && openMenu(index.row(), menuEvent->globalPos()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvo

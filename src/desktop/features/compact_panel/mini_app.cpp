@@ -301,6 +301,16 @@ MiniApp::StripPatient MiniApp::stripPatient(const QString &routeId, const AsyncV
     return strip;
 }
 
+MiniPatientList *MiniApp::patientList() const
+{
+    return m_patientList;
+}
+
+QWidget *MiniApp::avatar() const
+{
+    return m_avatar;
+}
+
 bool MiniApp::labelLoading() const
 {
     return static_cast<QStackedLayout *>(m_label->parentWidget()->layout())->currentIndex() == 1;

@@ -52,9 +52,9 @@ public:
     static StripPatient stripPatient(const QString &routeId, const AsyncValue<Patient> *record);
 
     bool showsList() const { return m_showList; }
-    MiniPatientList *patientList() const { return m_patientList; }
+    MiniPatientList *patientList() const;
     QWidget *strip() const { return m_strip; }
-    QWidget *avatar() const { return m_avatar; }
+    QWidget *avatar() const;
     QPushButton *label() const { return m_label; }
     // The label's spinner while the route's patient loads.
     bool labelLoading() const;

@@ -15,6 +15,7 @@
 #include "desktop/features/navigation/patient_list_view.h"
 #include "desktop/features/navigation/patient_tile.h"
 #include "desktop/features/navigation/user_tile.h"
+#include "desktop/features/recording_indicators/large_recording_avatar.h"
 #include "desktop/features/session_start/select_a_patient_view.h"
 #include "desktop/features/session_start/start_ai_screen.h"
 #include "desktop/widgets/plain_label.h"

@@ -14,12 +14,15 @@ namespace {
 
 QCoro::Task<> resize(std::shared_ptr<WindowManager> window, int height)
 {
+    // The bounds are read before the minimum size is set: a window manager makes a window that
+    // is lower than its new minimum taller at once, keeping its top, which would move the bottom
+    // edge that this keeps in place.
+    const QRect bounds = window->bounds();
     QCoro::Task<bool> minimum = window->setMinimumSize(QSize(compactpanel::width, height));
     if (!co_await std::move(minimum)) {
         printWindowRequestFailure(QStringLiteral("the minimum size was not applied"));
         co_return;
     }
-    const QRect bounds = window->bounds();
     const int top = bounds.y() + bounds.height() - height;
     if (top < 0) {
         startWindowRequest([height](WindowManager &w) { return w.setSize(QSize(compactpanel::width, height)); });

@@ -146,6 +146,13 @@ BeginActionButton *NavRail::beginButton() const
 
 void NavRail::build()
 {
+    // A new column (another patient's page) shows the search that is in force.
+    if (!m_searchShown) {
+        m_searchShown = true;
+        const QString query = m_ref.read(searchQueryProvider);
+        if (m_search->text() != query)
+            m_search->setText(query);
+    }
     m_ref.watch(searchCompletedProvider);
     restyle();
 }

@@ -48,6 +48,7 @@ private:
     void restyle();
 
     bool m_compact = false;
+    bool m_searchShown = false;
     QWidget *m_header;
     QWidget *m_compactHeader;
     QWidget *m_fullHeader;

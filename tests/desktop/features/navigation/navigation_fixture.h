@@ -74,6 +74,40 @@ inline Patient patient(const QString &id, const QString &last, const QString &fi
     return Patient(fields);
 }
 
+// The physician's patient list as the cloud gives it: every new listener gets the latest list
+// (or error) at once, as a new query would.
+class PatientListSource
+{
+public:
+    void add(const QList<Patient> &patients)
+    {
+        m_last = AsyncValue<QList<Patient>>::data(patients);
+        m_changes.add(patients);
+    }
+    void addError(const AsyncError &error)
+    {
+        m_last = AsyncValue<QList<Patient>>::error(error);
+        m_changes.addError(error);
+    }
+    Stream<QList<Patient>> stream()
+    {
+        return Stream<QList<Patient>>([this](StreamSink<QList<Patient>> sink) -> std::function<void()> {
+            if (m_last.hasError())
+                sink.addError(m_last.error());
+            else if (m_last.hasValue())
+                sink.add(m_last.value());
+            auto changes = std::make_shared<Subscription>(m_changes.stream().listen(
+                [sink](const QList<Patient> &patients) { sink.add(patients); },
+                [sink](const AsyncError &error) { sink.addError(error); }));
+            return [changes] { changes->cancel(); };
+        });
+    }
+
+private:
+    AsyncValue<QList<Patient>> m_last = AsyncValue<QList<Patient>>::loading();
+    StreamController<QList<Patient>> m_changes;
+};
+
 class NavigationFixture
 {
 public:
@@ -146,7 +180,7 @@ public:
     std::shared_ptr<FakeWindowManager> windowManager;
     std::shared_ptr<FakeConnectivityMonitor> monitor;
     std::shared_ptr<RecordingAIRepository> pipeline;
-    StreamController<QList<Patient>> patients;
+    PatientListSource patients;
     RecordingSnackbarHost snackbars;
     QObject snackbarOwner;
     std::unique_ptr<Scope> scope;

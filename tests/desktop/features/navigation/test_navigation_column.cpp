@@ -275,6 +275,19 @@ private slots:
         QTest::mouseClick(rail->activeButton(), Qt::LeftButton);
         f.frames();
         QCOMPARE(rowsOf(list), (QStringList{"# Today", "Smith, Anna"}));
+
+        // The patient's page has a column of its own, showing the search in force.
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->visualRect(list->model()->index(1, 0)).center());
+        f.frames();
+        QCOMPARE(f.route(), QStringLiteral("/p1"));
+        NavRail *next = nullptr;
+        for (NavRail *candidate : f.window->findChildren<NavRail *>()) {
+            if (candidate->isVisible())
+                next = candidate;
+        }
+        QVERIFY(next && next != rail);
+        QCOMPARE(next->searchField()->text(), QStringLiteral("sm"));
+        QCOMPARE(rowsOf(next->patientList()), (QStringList{"# Today", "Smith, Anna"}));
     }
 
     // The asynchronous list: a spinner while it loads, the error when it failed, "All clear!"
@@ -338,7 +351,7 @@ private slots:
         PatientListView *list = rail->patientList();
         ContextMenu *menu = list->openMenu(row, list->mapToGlobal(QPoint(20, 60)));
         QVERIFY(menu);
-        QCOMPARE(menu->width(), 320);
+        QCOMPARE(menu->width() - 2 * 8, 320); // with its shadow's room on both sides
         const QList<Patient> patients = samplePatients();
         const auto target = std::find_if(patients.begin(), patients.end(), [&](const Patient &p) { return mark.endsWith(p.name()); });
         QVERIFY(target != patients.end());
@@ -393,18 +406,37 @@ private slots:
         QVERIFY(tile->text().contains(QStringLiteral("Dana")));
     }
 
+    void userTileStates_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("loading, full") << false << false << "Loading user...";
+        QTest::newRow("loading, compact") << false << true << "";
+        QTest::newRow("failed, full") << true << false << "Error: unavailable";
+        QTest::newRow("failed, compact") << true << true << "";
+    }
+
+    // While the profile loads a spinner, when it failed a red error icon; the full form says so.
     void userTileStates()
     {
-        NavigationFixture f;
-        f.scope->notifier(fakeProfileProvider).set(std::nullopt); // the profile has not arrived
-        f.frames();
-        // The router holds a physician without a profile at the approval gate; the column's tile
-        // alone is checked here.
-        UserTile tile(false);
-        f.scope->attachTo(&tile);
-        f.frames();
-        QVERIFY(tile.showsSpinner());
-        QCOMPARE(tile.text(), QStringLiteral("Loading user..."));
+        QFETCH(bool, failed);
+        QFETCH(bool, compact);
+        QFETCH(QString, text);
+        Scope scope({userStreamProvider.overrideWith([failed](Ref &) {
+            if (failed)
+                return Stream<UserModel>::error(AsyncError::fromMessage(QStringLiteral("unavailable")));
+            return Stream<UserModel>([](StreamSink<UserModel>) -> std::function<void()> { return {}; });
+        })});
+        QWidget page;
+        scope.attachTo(&page);
+        auto *tile = new UserTile(compact, &page);
+        page.show();
+        NavigationFixture::frames();
+        QCOMPARE(tile->showsSpinner(), !failed);
+        QCOMPARE(tile->showsError(), failed);
+        QVERIFY(!tile->showsPhoto());
+        QCOMPARE(tile->text(), text);
     }
 
     // The session-start screen: the wide layout under the shimmer, the box with the two lines

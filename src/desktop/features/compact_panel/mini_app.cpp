@@ -44,6 +44,7 @@ using namespace std::chrono_literals;
 
 constexpr int kAvatarBox = 40;
 constexpr int kStarSize = 32;
+constexpr int kLabelPadding = 8;
 
 // The double click's restore: the large window at its last place (or centred), its title bar,
 // its minimum size; each step awaited, a failure printed.
@@ -105,6 +106,7 @@ public:
         layout->setContentsMargins(5, 5, 10 + kHandleSize, 5);
         layout->setSpacing(4);
         m_handle->setObjectName(QStringLiteral("miniAppDragHandle"));
+        m_handle->setFixedSize(kHandleSize, kHandleSize);
         m_handle->setColorRole(&ColorScheme::secondary);
         m_handle->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -121,9 +123,49 @@ private:
     IconView *m_handle;
 };
 
+// The label: one line, cut with an ellipsis where the row runs out.
+class ElidedButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        elide();
+    }
+    const QString &fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const int room = std::max(0, width() - 2 * kLabelPadding - 2);
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, room);
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_full;
+};
+
 bool isNoPatient(const Patient &patient)
 {
-    return patient.id().isEmpty() || patient == Patient::empty();
+    // Patient::empty() stands for a missing or unreadable record; its time stamps are those of
+    // the moment it was made, so it is known by its id.
+    return patient.id().isEmpty() || patient.id() == Patient::empty().id();
 }
 
 } // namespace
@@ -239,7 +281,7 @@ void MiniApp::buildStrip()
 
     auto *labelBox = new QWidget(row);
     auto *labelStack = new QStackedLayout(labelBox);
-    m_label = new QPushButton(labelBox);
+    m_label = new ElidedButton(labelBox);
     m_label->setObjectName(QStringLiteral("miniAppLabel"));
     m_label->setFlat(true);
     m_label->setCursor(Qt::PointingHandCursor);
@@ -306,6 +348,11 @@ MiniPatientList *MiniApp::patientList() const
     return m_patientList;
 }
 
+QString MiniApp::labelText() const
+{
+    return static_cast<ElidedButton *>(m_label)->fullText();
+}
+
 QWidget *MiniApp::avatar() const
 {
     return m_avatar;
@@ -348,7 +395,7 @@ void MiniApp::build()
     std::optional<Patient> loaded; // the record, for the leave-placeholder effect
     if (record && record->hasValue())
         loaded = record->value();
-    m_label->setText(label);
+    static_cast<ElidedButton *>(m_label)->setFullText(label);
     m_label->setEnabled(!aiPatient);
     labelStack->setCurrentIndex(loading ? 1 : 0);
 

@@ -56,6 +56,8 @@ public:
     QWidget *strip() const { return m_strip; }
     QWidget *avatar() const;
     QPushButton *label() const { return m_label; }
+    // The label's whole text (the button shows it cut to its width).
+    QString labelText() const;
     // The label's spinner while the route's patient loads.
     bool labelLoading() const;
     // What the avatar shows: "spinner", "star" or "recording".

@@ -198,7 +198,7 @@ void MiniPatientList::restyle()
                               .arg(styleSheetColor(withOpacity(c.surface, 0.95))));
     m_checkBox->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(kCheckBoxSize));
     m_list->setStyleSheet(QStringLiteral("QListWidget#miniPatientRows { background: transparent; font-size: 14px; }"
-                                         "QListWidget#miniPatientRows::item { padding-left: 12px; color: %1; }"
+                                         "QListWidget#miniPatientRows::item { padding-left: 12px; color: %1; background: transparent; border: none; }"
                                          "QListWidget#miniPatientRows::item:hover { background-color: %2; }")
                               .arg(styleSheetColor(c.onSurface),
                                    styleSheetColor(withOpacity(c.onSurface, activeTheme().metrics.hoverStateOpacity))));

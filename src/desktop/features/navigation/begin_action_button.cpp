@@ -37,7 +37,7 @@ void BeginActionButton::restyle()
 {
     const ColorScheme &c = activeTheme().colors;
     setStyleSheet(QStringLiteral("QPushButton#beginActionButton { background-color: %1; color: %2; border: none;"
-                                 " border-radius: 18px; padding: 0px 12px; font-size: 14px; font-weight: 600; }"
+                                 " border-radius: 18px; padding: 0px 4px; font-size: 13px; font-weight: 600; }"
                                  "QPushButton#beginActionButton:hover { background-color: %3; }"
                                  "QPushButton#beginActionButton:pressed { background-color: %4; }")
                       .arg(styleSheetColor(c.primary), styleSheetColor(c.onPrimary),

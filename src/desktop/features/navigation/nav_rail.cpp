@@ -165,8 +165,8 @@ void NavRail::restyle()
     hint.setAlpha(120);
     m_search->setStyleSheet(QStringLiteral("QLineEdit#patientSearchField { font-size: 20px; font-weight: 700; color: %1;"
                                            " background: transparent; border: 1px solid %2; border-radius: 4px;"
-                                           " padding: 8px 10px; }"
-                                           "QLineEdit#patientSearchField:focus { border: 2px solid %3; padding: 7px 9px; }")
+                                           " padding: 6px 6px; }"
+                                           "QLineEdit#patientSearchField:focus { border: 2px solid %3; padding: 5px 5px; }")
                                 .arg(styleSheetColor(c.onSurface), styleSheetColor(c.outline), styleSheetColor(c.primary)));
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::PlaceholderText, hint);

@@ -6,6 +6,9 @@
 #include "core/providers/snackbar_provider.h"
 #include "desktop/features/navigation/my_date_header.h"
 #include "desktop/features/navigation/patient_tile.h"
+#include "desktop/features/settings/theme_follower.h"
+#include "desktop/widgets/active_theme.h"
+#include "core/theme/theme_color.h"
 #include "desktop/router/go_router.h"
 #include "desktop/widgets/plain_label.h"
 #include "desktop/widgets/progress_indicators.h"
@@ -92,6 +95,15 @@ PatientListView::PatientListView(QWidget *parent)
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &SectionedListView::itemClicked, this, &PatientListView::openPatient);
 
+    // A thin scroll bar in the theme's colours: the column is narrow.
+    ThemeFollower::attach(m_list, [this] {
+        const ColorScheme &c = activeTheme().colors;
+        m_list->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }"
+                                             "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                                             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                                             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                  .arg(styleSheetColor(withOpacity(c.onSurface, 0.3))));
+    });
     m_stack->addWidget(loading);
     m_stack->addWidget(messagePane);
     m_stack->addWidget(m_list);

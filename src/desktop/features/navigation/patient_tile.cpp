@@ -10,7 +10,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr int kPaddingX = 16;
+constexpr int kPaddingX = 10;
 constexpr int kPaddingY = 8;
 constexpr int kLineGap = 2;
 constexpr int kIconGap = 4;

@@ -3,6 +3,7 @@
 #include "core/theme/theme_color.h"
 #include "core/theme/theme_kind.h"
 #include "desktop/features/navigation/nav_rail.h"
+#include "desktop/features/navigation/patient_list_view.h"
 #include "desktop/features/recording_indicators/large_recording_avatar.h"
 #include "desktop/features/session_start/select_a_patient_view.h"
 #include "desktop/features/settings/theme_follower.h"
@@ -10,6 +11,7 @@
 #include "desktop/widgets/plain_label.h"
 #include "desktop/widgets/shimmer.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -29,7 +31,10 @@ QWidget *wideLayout()
     divider->setProperty(themekind::property, themekind::verticalDivider);
     divider->setAttribute(Qt::WA_StyledBackground);
     divider->setFixedWidth(1);
-    layout->addWidget(new NavRail, 1);
+    // Under the shimmer the column is a shape only: its live patient list is left out.
+    auto *rail = new NavRail;
+    rail->patientList()->hide();
+    layout->addWidget(rail, 1);
     layout->addWidget(divider);
     layout->addWidget(new SelectAPatientView, 4);
     return row;
@@ -68,6 +73,11 @@ StartAIScreen::StartAIScreen(QWidget *parent)
     overlayLayout->addStretch(1);
 
     m_box->setObjectName(QStringLiteral("startAIBox"));
+    auto *lift = new QGraphicsDropShadowEffect(m_box);
+    lift->setBlurRadius(24);
+    lift->setOffset(0, 4);
+    lift->setColor(QColor(0, 0, 0, 80));
+    m_box->setGraphicsEffect(lift);
     m_box->setAttribute(Qt::WA_StyledBackground);
     auto *boxLayout = new QVBoxLayout(m_box);
     boxLayout->setContentsMargins(48, 24, 48, 24);

@@ -108,7 +108,7 @@ private slots:
         asPanel(f);
         auto *panel = f.find<MiniApp>();
         QVERIFY(panel);
-        QCOMPARE(panel->label()->text(), QStringLiteral("Start / Select Patient"));
+        QCOMPARE(panel->labelText(), QStringLiteral("Start / Select Patient"));
         QCOMPARE(panel->avatarForm(), QStringLiteral("star"));
         f.scope->notifier(aiIsRecordingProvider).set(true);
         f.frames();

@@ -1,6 +1,7 @@
 #include "desktop/features/navigation/patient_list_view.h"
 
-#include "core/providers/patient_actions.h"
+#include "core/providers/note_preferences.h"
+#include "core/providers/storage_repository_provider.h"
 #include "core/providers/patient_list_providers.h"
 #include "core/providers/selected_patient_providers.h"
 #include "core/providers/snackbar_provider.h"
@@ -9,6 +10,7 @@
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
 #include "core/theme/theme_color.h"
+#include "desktop/features/reported_action.h"
 #include "desktop/router/go_router.h"
 #include "desktop/widgets/plain_label.h"
 #include "desktop/widgets/progress_indicators.h"
@@ -24,19 +26,22 @@ namespace kelvo {
 
 namespace {
 
-// Awaits one of the patient actions (which never throw) and tells the physician when it ended
-// in an error; the restart hook never hears of it.
-QCoro::Task<> tellIfFailed(PatientActions *actions, QCoro::Task<> action, std::shared_ptr<SnackbarMessenger> messenger,
-                           QString consoleLine, QString message)
+// The changes the menu makes. Each holds the repository for as long as it runs: the column
+// (and the page's scope) may be gone before it ends.
+QCoro::Task<> setCompleted(std::shared_ptr<FirebaseStorageRepository> repository, QString patientId, bool completed)
 {
-    co_await std::move(action);
-    const ActionState state = actions->state();
-    if (!state.hasError())
-        co_return;
-    if (!consoleLine.isEmpty())
-        consoleLog(consoleLine + state.error().message);
-    if (messenger)
-        messenger->setMessage(message);
+    if (!repository)
+        throw std::runtime_error("nobody is signed in");
+    QCoro::Task<> write = completed ? repository->completePatient(patientId) : repository->uncompletePatient(patientId);
+    co_await std::move(write);
+}
+
+QCoro::Task<> deleteOnCloud(std::shared_ptr<FirebaseStorageRepository> repository, QString patientId, QString region)
+{
+    if (!repository)
+        throw std::runtime_error("nobody is signed in");
+    QCoro::Task<> call = repository->deletePatient(patientId, region);
+    co_await std::move(call);
 }
 
 QList<ListSection> sectionsOf(const PatientsByDay &days)
@@ -168,7 +173,13 @@ QList<ContextMenuEntry> PatientListView::menuEntries(const Patient &patient)
     // The column goes with the route: everything an entry needs is taken now.
     std::shared_ptr<GoRouter> router = m_ref.read(goRouterProvider);
     std::shared_ptr<SnackbarMessenger> messenger = m_ref.read(snackbarMessageProvider);
-    PatientActions *actions = &m_ref.notifier(patientActionsProvider);
+    std::shared_ptr<FirebaseStorageRepository> repository;
+    try {
+        repository = m_ref.read(storageRepositoryProvider);
+    } catch (...) {
+        // Told when an entry is used: the change then fails.
+    }
+    const QString region = locationRegion(m_ref.read(locationProvider));
     const QString id = patient.id();
     const QString name = patient.name();
     const bool completed = patient.completed();
@@ -180,12 +191,11 @@ QList<ContextMenuEntry> PatientListView::menuEntries(const Patient &patient)
         messenger->setMessage((completed ? QStringLiteral("Marking incomplete") : QStringLiteral("Marking complete"))
                               + QStringLiteral(" for patient: ") + name);
         router->go(QStringLiteral("/0"));
-        QCoro::Task<> action = completed ? actions->uncompletePatient(id) : actions->completePatient(id);
-        runDetached(tellIfFailed(actions, std::move(action), messenger,
-                                 completed ? QStringLiteral("error in uncomplete patient: ")
-                                           : QStringLiteral("error in complete patient: "),
-                                 completed ? QStringLiteral("Failed to mark incomplete")
-                                           : QStringLiteral("Failed to mark complete")));
+        runReportingFailure(setCompleted(repository, id, !completed), messenger,
+                            {.consoleLine = completed ? QStringLiteral("error in uncomplete patient: ")
+                                                      : QStringLiteral("error in complete patient: "),
+                             .message = completed ? QStringLiteral("Failed to mark incomplete")
+                                                  : QStringLiteral("Failed to mark complete")});
     };
 
     ContextMenuEntry remove;
@@ -193,9 +203,9 @@ QList<ContextMenuEntry> PatientListView::menuEntries(const Patient &patient)
     remove.onDoubleTap = [=] {
         messenger->setMessage(QStringLiteral("Deleting patient: ") + name);
         router->go(QStringLiteral("/0"));
-        // The deletion prints its own failure; the message is shown for every kind of failure.
-        runDetached(tellIfFailed(actions, actions->deletePatient(id), messenger, QString(),
-                                 QStringLiteral("Failed to delete patient")));
+        runReportingFailure(deleteOnCloud(repository, id, region), messenger,
+                            {.consoleLine = QStringLiteral("error in delete patient: "),
+                             .message = QStringLiteral("Failed to delete patient")});
     };
     // The console never carries patient names: the id stands for the patient.
     remove.onLongPress = [id] { consoleLog(QStringLiteral("Long pressed on ") + id); };

@@ -126,6 +126,8 @@ public:
         overrides += extra;
         scope = std::make_unique<Scope>(overrides);
         passAllGates(*scope, *monitor);
+        // The messenger keeps the host's key for as long as it lives.
+        scope->read(snackbarMessageProvider);
         scope->read(scaffoldMessengerKeyProvider)->install(&snackbars, &snackbarOwner);
         window = std::make_unique<QWidget>();
         scope->attachTo(window.get());

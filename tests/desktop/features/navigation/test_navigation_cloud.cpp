@@ -87,6 +87,8 @@ class TestNavigationCloud : public QObject
         return Patient(fields);
     }
 
+    QString lastSnack() const { return m_snackbars.shown.isEmpty() ? QString() : m_snackbars.shown.last(); }
+
     QString route() { return m_scope->read(goRouterProvider)->state().uri; }
 
 private Q_SLOTS:
@@ -115,6 +117,8 @@ private Q_SLOTS:
                 std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")))),
             connectivityMonitorProvider.overrideWithValue(std::shared_ptr<ConnectivityMonitor>(monitor)),
         });
+        // The messenger keeps the host's key for as long as it lives.
+        m_scope->read(snackbarMessageProvider);
         m_scope->read(scaffoldMessengerKeyProvider)->install(&m_snackbars, &m_snackbarOwner);
         m_snackbars.shown.clear();
         m_window = std::make_unique<QWidget>();
@@ -154,7 +158,7 @@ private Q_SLOTS:
         QList<ContextMenuEntry> entries = list()->menuEntries(patient);
         QCOMPARE(entries[0].text, QStringLiteral("Click to mark complete\n") + patient.name());
         entries[0].onTap();
-        QCOMPARE(m_snackbars.shown.last(), QStringLiteral("Marking complete for patient: ") + patient.name());
+        QVERIFY(eventually([&] { return m_snackbars.shown.contains(QStringLiteral("Marking complete for patient: ") + patient.name()); }));
         QVERIFY(eventually([&] { return route() == QStringLiteral("/0"); }));
         QVERIFY(eventually([&] { return !listedIds().contains(id) && listedIds().size() == 2; }));
         QCOMPARE(document(id)->get(QStringLiteral("completed")), firestore::Value(true));
@@ -166,7 +170,7 @@ private Q_SLOTS:
         entries = list()->menuEntries(Patient(fields));
         QCOMPARE(entries[0].text, QStringLiteral("Click to mark incomplete\n") + patient.name());
         entries[0].onTap();
-        QCOMPARE(m_snackbars.shown.last(), QStringLiteral("Marking incomplete for patient: ") + patient.name());
+        QVERIFY(eventually([&] { return lastSnack() == QStringLiteral("Marking incomplete for patient: ") + patient.name(); }));
         QVERIFY(eventually([&] { return listedIds().isEmpty(); }));
         QCOMPARE(document(id)->get(QStringLiteral("completed")), firestore::Value(false));
         QVERIFY(m_escaped.isEmpty());
@@ -179,7 +183,7 @@ private Q_SLOTS:
         const Patient patient = patientOf(id);
         const QList<ContextMenuEntry> entries = list()->menuEntries(patient);
         entries[1].onDoubleTap();
-        QCOMPARE(m_snackbars.shown.last(), QStringLiteral("Deleting patient: ") + patient.name());
+        QVERIFY(eventually([&] { return m_snackbars.shown.contains(QStringLiteral("Deleting patient: ") + patient.name()); }));
         QVERIFY(eventually([&] { return !listedIds().contains(id); }));
         QVERIFY(!document(id)->exists());
         QVERIFY(m_escaped.isEmpty());

@@ -120,13 +120,28 @@ void PatientTileDelegate::paintItem(QPainter *painter, const QStyleOptionViewIte
     painter->restore();
 }
 
-QSize PatientTileDelegate::itemSizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+const PatientTileDelegate::Heights &PatientTileDelegate::heightsFor(const QStyleOptionViewItem &option,
+                                                                    const QModelIndex &index) const
 {
-    // One height for every row, with room for the auto-delete line: rows keep their place when
-    // the line comes and goes.
-    const int lines = QFontMetrics(titleFont(option.font)).height() + kLineGap
-                      + std::max(QFontMetrics(autoDeleteFont(option.font)).height(), kAutoDeleteIconSize);
-    return QSize(option.rect.width(), std::max(56, lines + 2 * kPaddingY));
+    if (!m_heights || m_heights->font != option.font) {
+        // One height for every row, with room for the auto-delete line: rows keep their place
+        // when the line comes and goes.
+        const int lines = QFontMetrics(titleFont(option.font)).height() + kLineGap
+                          + std::max(QFontMetrics(autoDeleteFont(option.font)).height(), kAutoDeleteIconSize);
+        m_heights = Heights{option.font, std::max(56, lines + 2 * kPaddingY),
+                            SectionedListDelegate::headerSizeHint(option, index).height()};
+    }
+    return *m_heights;
+}
+
+QSize PatientTileDelegate::itemSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(option.rect.width(), heightsFor(option, index).item);
+}
+
+QSize PatientTileDelegate::headerSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(option.rect.width(), heightsFor(option, index).header);
 }
 
 } // namespace kelvo

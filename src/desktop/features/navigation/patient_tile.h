@@ -4,6 +4,7 @@
 #include "core/models/patient.h"
 #include "desktop/widgets/sectioned_list.h"
 
+#include <QFont>
 #include <QHash>
 #include <QString>
 
@@ -53,8 +54,19 @@ public:
 protected:
     void paintItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize itemSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize headerSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // Row heights for the font they were measured with: a list of a thousand rows asks once per row.
+    struct Heights
+    {
+        QFont font;
+        int item = 0;
+        int header = 0;
+    };
+    const Heights &heightsFor(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    mutable std::optional<Heights> m_heights;
     std::function<const Patient *(const QString &id)> m_patientOf;
     QString m_selectedId;
 };

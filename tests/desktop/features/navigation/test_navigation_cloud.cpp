@@ -3,7 +3,7 @@
 // each reaching the database and coming back through the live list; and a change that fails is
 // told to the physician without reaching the restart hook.
 
-#include "fake_connectivity_monitor.h"
+#include "navigation_fixture.h"
 #include "coro_wait.h"
 #include "fake_window_manager.h"
 #include "recording_snackbar_host.h"
@@ -14,6 +14,7 @@
 #include "core/providers/firestore_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/providers/snackbar_provider.h"
+#include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/navigation/nav_rail.h"
 #include "desktop/features/navigation/patient_list_view.h"
 #include "desktop/router/go_router.h"
@@ -45,6 +46,7 @@ class TestNavigationCloud : public QObject
     test::RecordingSnackbarHost m_snackbars;
     QObject m_snackbarOwner;
     QStringList m_escaped;
+    std::shared_ptr<RecordingAIRepository> m_pipeline = std::make_shared<RecordingAIRepository>();
 
     bool eventually(const std::function<bool()> &done) { return test::waitUntil(done, m_clock, 40000); }
 
@@ -116,6 +118,7 @@ private Q_SLOTS:
             sharedPreferencesProvider.overrideWithValue(
                 std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")))),
             connectivityMonitorProvider.overrideWithValue(std::shared_ptr<ConnectivityMonitor>(monitor)),
+            aiRepositoryProvider.overrideWithValue(std::static_pointer_cast<AIRepository>(m_pipeline)),
         });
         // The messenger keeps the host's key for as long as it lives.
         m_scope->read(snackbarMessageProvider);
@@ -186,6 +189,28 @@ private Q_SLOTS:
         QVERIFY(eventually([&] { return m_snackbars.shown.contains(QStringLiteral("Deleting patient: ") + patient.name()); }));
         QVERIFY(eventually([&] { return !listedIds().contains(id); }));
         QVERIFY(!document(id)->exists());
+        QVERIFY(m_escaped.isEmpty());
+    }
+
+    // The compact panel on a loaded patient's route: the patient's name, and a right click
+    // starts a session on that patient.
+    void compactPanelOnLoadedPatient()
+    {
+        const localcloud::SamplePatient &sample = localcloud::samplePatients().first();
+        m_scope->read(goRouterProvider)->go(QLatin1Char('/') + sample.id);
+        m_window->resize(260, 50);
+        QVERIFY(eventually([&] {
+            auto *panel = m_window->findChild<MiniApp *>();
+            return panel && panel->isVisible() && panel->labelText() == patientOf(sample.id).name();
+        }));
+        MiniApp *panel = nullptr;
+        for (MiniApp *candidate : m_window->findChildren<MiniApp *>()) {
+            if (candidate->isVisible())
+                panel = candidate;
+        }
+        QVERIFY(panel && !panel->labelLoading());
+        QTest::mouseClick(panel->avatar(), Qt::RightButton);
+        QVERIFY(eventually([&] { return m_pipeline->calls.contains(QStringLiteral("startSelectedPatient ") + sample.id); }));
         QVERIFY(m_escaped.isEmpty());
     }
 

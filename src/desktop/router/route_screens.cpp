@@ -14,15 +14,6 @@
 
 namespace kelvo {
 
-namespace {
-
-RouteScreens::Screen placeholder(const char *screenName)
-{
-    return [screenName] { return new PlaceholderPage(QString::fromLatin1(screenName)); };
-}
-
-} // namespace
-
 const RouteScreens &routeScreens()
 {
     static const RouteScreens screens{

@@ -2,6 +2,9 @@
 //   patient_view_open_ms  from navigating to a patient's route until the patient view has
 //                         painted its sections, the live listen's first answer included;
 //                         median of 20 openings, each of a patient not opened before
+//   patient_filter_keystroke_ms  see patient_filter.cpp
+#include "patient_filter.h"
+
 #include "fake_ai_repository.h"
 #include "fake_window_manager.h"
 #include "gate_fixture.h"
@@ -94,5 +97,6 @@ int main(int argc, char **argv)
     scope.reset();
     WindowManager::setInstance(nullptr);
     storage.stop();
+    dprintf(figures, "patient_filter_keystroke_ms: %.1f\n", patientFilterKeystrokeMs());
     return 0;
 }

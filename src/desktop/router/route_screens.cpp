@@ -1,23 +1,18 @@
 #include "desktop/router/route_screens.h"
 
+#include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/gates/login_screen.h"
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
+#include "desktop/features/navigation/nav_rail.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/session_start/select_a_patient_view.h"
+#include "desktop/features/session_start/start_ai_screen.h"
+#include "desktop/features/tasks/task_list_widget.h"
 #include "desktop/features/tasks/unassigned_task_screen.h"
-#include "desktop/router/placeholder_page.h"
 
 namespace kelvo {
-
-namespace {
-
-RouteScreens::Screen placeholder(const char *screenName)
-{
-    return [screenName] { return new PlaceholderPage(QString::fromLatin1(screenName)); };
-}
-
-} // namespace
 
 const RouteScreens &routeScreens()
 {
@@ -26,12 +21,14 @@ const RouteScreens &routeScreens()
         .loginScreen = [] { return new LoginScreen(); },
         .pendingApprovalScreen = [] { return new PendingApprovalScreen(); },
         .onboardingScreen = [] { return new OnboardingScreen(); },
-        .miniApp = placeholder("MiniApp"),
-        .navRail = placeholder("NavRail"),
-        .selectAPatientView = placeholder("SelectAPatientView"),
+        .miniApp = [] { return new MiniApp(); },
+        .navRail = [] { return new NavRail(); },
+        .selectAPatientView = [] { return new SelectAPatientView(); },
         .patientView = [] { return new PatientView(); },
-        .startAIScreen = placeholder("StartAIScreen"),
+        .startAIScreen = [] { return new StartAIScreen(); },
         .unassignedTaskScreen = [](const QString &taskId, bool fromMini) { return new UnassignedTaskScreen(taskId, fromMini); },
+        .taskList = [](bool compact) -> QWidget * { return new TaskListWidget(compact); },
+        .openSettings = {},
         .patientPageScopedHolders = [] { return QList<Override>{}; },
     };
     return screens;

@@ -32,6 +32,12 @@ struct RouteScreens
     // taskId: the route's parameter; fromMini: its query parameter was "true".
     std::function<QWidget *(const QString &taskId, bool fromMini)> unassignedTaskScreen;
 
+    // The AI task list that the navigation column (full form) and the compact panel (compact
+    // form: one 35-pixel row per recent task) show.
+    std::function<QWidget *(bool compact)> taskList;
+    // Opens the settings dialog over `parent` (the user tile's click).
+    std::function<void(QWidget *parent)> openSettings;
+
     // Holders that watch selectedPatientIdProvider and so need a value of their own in each
     // patient page's scope (listed as holder.scoped()).
     std::function<QList<Override>()> patientPageScopedHolders;

@@ -1,16 +1,22 @@
 // The router view: the narrow or wide page of each route at every width, the patient page's
 // nested scope, the resolver's arguments and the overlay frame of the wide pages.
 
+#include "../window/observer_fixture.h"
 #include "fake_window_manager.h"
 #include "gate_fixture.h"
 
+#include "core/providers/patient_list_providers.h"
 #include "core/providers/selected_patient_providers.h"
 #include "core/theme/theme_color.h"
+#include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/gates/login_screen.h"
 #include "desktop/features/gates/onboarding_screen.h"
 #include "desktop/features/gates/pending_approval_screen.h"
+#include "desktop/features/navigation/nav_rail.h"
 #include "desktop/features/patient/patient_view.h"
+#include "desktop/features/session_start/select_a_patient_view.h"
+#include "desktop/features/session_start/start_ai_screen.h"
 #include "desktop/features/tasks/unassigned_task_screen.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/overlay_nav_scaffold.h"
@@ -27,31 +33,49 @@ using namespace kelvo::test;
 
 namespace {
 
-// The names of the screens on a page, in layout order: placeholders by their name, the frame
-// as "OverlayNavScaffold", the built screens as themselves.
+// The name of a screen, or an empty text for a widget that is none.
+QString screenName(QWidget *widget)
+{
+    if (auto *placeholder = qobject_cast<PlaceholderPage *>(widget))
+        return placeholder->screenName();
+    if (qobject_cast<NoConnectionScreen *>(widget))
+        return QStringLiteral("NoConnectionScreen");
+    if (qobject_cast<LoginScreen *>(widget))
+        return QStringLiteral("LoginScreen");
+    if (qobject_cast<PendingApprovalScreen *>(widget))
+        return QStringLiteral("PendingApprovalScreen");
+    if (qobject_cast<OnboardingScreen *>(widget))
+        return QStringLiteral("OnboardingScreen");
+    if (qobject_cast<MiniApp *>(widget))
+        return QStringLiteral("MiniApp");
+    if (qobject_cast<NavRail *>(widget))
+        return QStringLiteral("NavRail");
+    if (qobject_cast<SelectAPatientView *>(widget))
+        return QStringLiteral("SelectAPatientView");
+    if (qobject_cast<StartAIScreen *>(widget))
+        return QStringLiteral("StartAIScreen");
+    if (qobject_cast<PatientView *>(widget))
+        return QStringLiteral("PatientView");
+    if (qobject_cast<UnassignedTaskScreen *>(widget))
+        return QStringLiteral("UnassignedTaskScreen");
+    return QString();
+}
+
+// The names of the screens on a page, in layout order: the screens by their name, the frame
+// as "OverlayNavScaffold".
 QStringList screensOn(QWidget *content)
 {
     QStringList names;
     if (!content)
         return names;
-    if (auto *placeholder = qobject_cast<PlaceholderPage *>(content))
-        return {placeholder->screenName()};
-    if (qobject_cast<NoConnectionScreen *>(content))
-        return {QStringLiteral("NoConnectionScreen")};
-    if (qobject_cast<LoginScreen *>(content))
-        return {QStringLiteral("LoginScreen")};
-    if (qobject_cast<PendingApprovalScreen *>(content))
-        return {QStringLiteral("PendingApprovalScreen")};
-    if (qobject_cast<OnboardingScreen *>(content))
-        return {QStringLiteral("OnboardingScreen")};
+    if (const QString name = screenName(content); !name.isEmpty())
+        return {name};
     if (auto *scaffold = qobject_cast<OverlayNavScaffold *>(content)) {
         names << QStringLiteral("OverlayNavScaffold");
-        for (PlaceholderPage *page : scaffold->findChildren<PlaceholderPage *>())
-            names << page->screenName();
-        if (scaffold->findChild<PatientView *>())
-            names << QStringLiteral("PatientView");
-        if (scaffold->findChild<UnassignedTaskScreen *>())
-            names << QStringLiteral("UnassignedTaskScreen");
+        for (QWidget *child : scaffold->findChildren<QWidget *>()) {
+            if (const QString name = screenName(child); !name.isEmpty())
+                names << name;
+        }
     }
     return names;
 }
@@ -81,7 +105,11 @@ private slots:
     {
         WindowManager::setInstance(std::make_shared<FakeWindowManager>());
         m_monitor = std::make_shared<FakeConnectivityMonitor>();
-        m_scope = std::make_unique<Scope>(gateOverrides(m_monitor));
+        QList<Override> overrides = gateOverrides(m_monitor);
+        // The screens' lists: no patients, no tasks.
+        overrides << fbPatientListProvider.overrideWith([](Ref &) { return Stream<QList<Patient>>::value({}); })
+                  << aiPipelinePortsProvider.overrideWithValue(noTaskPipelinePorts());
+        m_scope = std::make_unique<Scope>(overrides);
         passAllGates(*m_scope, *m_monitor);
         m_window = std::make_unique<QWidget>();
         m_scope->attachTo(m_window.get());

@@ -11,6 +11,7 @@
 #include "x11_display.h"
 #include "x11_outside.h"
 
+#include "core/providers/patient_list_providers.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/connection/update_required_screen.h"
 #include "desktop/router/go_router.h"
@@ -115,6 +116,7 @@ private slots:
         m_monitor = std::make_shared<FakeConnectivityMonitor>();
         QList<Override> overrides = gateOverrides(m_monitor);
         overrides << aiPipelinePortsProvider.overrideWithValue(noTaskPipelinePorts())
+                  << fbPatientListProvider.overrideWith([](Ref &) { return Stream<QList<Patient>>::value({}); })
                   << signoutOnCloseObserverProvider.overrideWith(
                          [](Ref &ref) { return std::make_shared<SignoutOnCloseObserver>(ref, [](int) {}); });
         m_scope = std::make_unique<Scope>(overrides);
@@ -157,7 +159,7 @@ private slots:
         QCOMPARE(m_outside->frameRect(m_id), QRect(1150, 670, 260, 155));
         QCOMPARE(minimumSizeHint(), QSize(260, 155));
         QVERIFY(m_manager->isAlwaysOnTop());
-        QTRY_COMPARE(shownScreen(), QStringLiteral("MiniApp"));
+        QTRY_COMPARE(shownScreen(), QStringLiteral("kelvo::MiniApp"));
         QCOMPARE(router().state().uri, QStringLiteral("/0"));
 
         // The compact panel's frame on the screen (a grey desktop behind it), in both themes.

@@ -1,0 +1,57 @@
+#include "desktop/features/compact_panel/try_resize_upwards.h"
+
+#include "desktop/window/compact_panel_geometry.h"
+#include "desktop/window/window_request.h"
+#include "platform/async/async_error.h"
+
+#include <QRect>
+
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+QCoro::Task<> resize(std::shared_ptr<WindowManager> window, int height)
+{
+    // The bounds are read before the minimum size is set: a window manager makes a window that
+    // is lower than its new minimum taller at once, keeping its top, which would move the bottom
+    // edge that this keeps in place.
+    const QRect bounds = window->bounds();
+    QCoro::Task<bool> minimum = window->setMinimumSize(QSize(compactpanel::width, height));
+    if (!co_await std::move(minimum)) {
+        printWindowRequestFailure(QStringLiteral("the minimum size was not applied"));
+        co_return;
+    }
+    const int top = bounds.y() + bounds.height() - height;
+    if (top < 0) {
+        startWindowRequest([height](WindowManager &w) { return w.setSize(QSize(compactpanel::width, height)); });
+        co_return;
+    }
+    const QRect target(bounds.x(), top, bounds.width(), height);
+    QCoro::Task<bool> placed = window->setBounds(target);
+    if (!co_await std::move(placed)) {
+        printWindowRequestFailure(QStringLiteral("the bounds were not applied"));
+        co_return;
+    }
+    QCoro::Task<bool> frameless = window->setAsFrameless();
+    if (!co_await std::move(frameless))
+        printWindowRequestFailure(QStringLiteral("the window did not become frameless"));
+}
+
+} // namespace
+
+QCoro::Task<> tryResizeUpwards(double height)
+{
+    std::shared_ptr<WindowManager> window = windowManagerOrNull();
+    if (!window || !std::isfinite(height) || height <= 0)
+        co_return;
+    try {
+        QCoro::Task<> steps = resize(window, int(std::lround(height)));
+        co_await std::move(steps);
+    } catch (...) {
+        printWindowRequestFailure(describeException(std::current_exception()));
+    }
+}
+
+} // namespace kelvo

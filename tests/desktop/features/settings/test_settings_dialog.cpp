@@ -8,6 +8,7 @@
 #include "core/providers/note_preferences.h"
 #include "core/providers/onboarding_completed.h"
 #include "desktop/features/recording_indicators/recording_visualizer.h"
+#include "desktop/features/gates/location_selector.h"
 #include "desktop/features/settings/dialog/about_view.h"
 #include "desktop/features/settings/dialog/application_settings_view.h"
 #include "desktop/features/settings/dialog/developer_view.h"
@@ -225,7 +226,12 @@ private slots:
         QCOMPARE(view->themeChoice()->selectedIndex(), 2);
 
         QVERIFY(view->hotKeys()->showHeader());
-        QVERIFY(view->locationSelector());
+        QCOMPARE(view->locationSelector()->shownLocation(), std::optional<Locations>(Locations::us));
+        view->locationSelector()->dropdown()->activated(1);
+        f.settle();
+        QVERIFY(!f.writes.isEmpty());
+        QCOMPARE(f.writes.last().value(QStringLiteral("location")).toString(), QStringLiteral("northamerica-northeast1"));
+        QCOMPARE(f.writes.last().value(QStringLiteral("modelName")).toString(), QStringLiteral("gemini-3.5-flash"));
 
         Subscription keep = f.root->listen(onBoardingCompletedProvider, [](bool) {});
         QTest::mouseClick(view->tutorialButton(), Qt::LeftButton);

@@ -4,8 +4,8 @@
 #include "core/providers/onboarding_completed.h"
 #include "core/providers/snackbar_provider.h"
 #include "core/theme/theme_kind.h"
+#include "desktop/features/gates/location_selector.h"
 #include "desktop/features/reported_action.h"
-#include "desktop/features/settings/dialog/location_selector_slot.h"
 #include "desktop/features/settings/dialog/microphone_section.h"
 #include "desktop/features/settings/dialog/view_parts.h"
 #include "desktop/features/settings/hot_keys/hot_key_config_widget.h"
@@ -68,7 +68,7 @@ int indexOf(ThemeMode mode)
 ApplicationSettingsView::ApplicationSettingsView(QWidget *parent)
     : QWidget(parent)
     , m_theme(new SegmentedChoice)
-    , m_location(new LocationSelectorSlot(this))
+    , m_location(new LocationSelector(this))
     , m_hotKeys(new HotKeyConfigWidget(true))
     , m_tutorial(new QPushButton(QStringLiteral("View Tutorial")))
     , m_microphone(new MicrophoneSection(this))

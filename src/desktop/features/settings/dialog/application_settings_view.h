@@ -9,6 +9,7 @@ class QPushButton;
 namespace kelvo {
 
 class HotKeyConfigWidget;
+class LocationSelector;
 class MicrophoneSection;
 class SegmentedChoice;
 
@@ -22,7 +23,7 @@ public:
     explicit ApplicationSettingsView(QWidget *parent = nullptr);
 
     SegmentedChoice *themeChoice() const { return m_theme; }
-    QWidget *locationSelector() const { return m_location; }
+    LocationSelector *locationSelector() const { return m_location; }
     HotKeyConfigWidget *hotKeys() const { return m_hotKeys; }
     QPushButton *tutorialButton() const { return m_tutorial; }
     MicrophoneSection *microphone() const { return m_microphone; }
@@ -32,7 +33,7 @@ private:
     void viewTutorial();
 
     SegmentedChoice *m_theme;
-    QWidget *m_location;
+    LocationSelector *m_location;
     HotKeyConfigWidget *m_hotKeys;
     QPushButton *m_tutorial;
     MicrophoneSection *m_microphone;

@@ -13,6 +13,7 @@
 #include "desktop/features/settings/dialog/settings_dialog.h"
 #include "platform/async/async_error.h"
 #include "platform/async/manual_clock.h"
+#include "platform/async/one_shot_event.h"
 #include "platform/audio/audio_player.h"
 #include "platform/system/qsettings_preference_store.h"
 #include "platform/system/url_opener.h"
@@ -41,6 +42,7 @@ public:
         QStringList types;
         int stops = 0;
         int disposals = 0;
+        std::shared_ptr<OneShotEvent> stopGate; // set: stops wait until it fires
     };
 
     explicit FakeAudioPlayer(std::shared_ptr<Log> log)
@@ -65,6 +67,8 @@ public:
     QCoro::Task<> stop() override
     {
         ++m_log->stops;
+        if (const std::shared_ptr<OneShotEvent> gate = m_log->stopGate)
+            co_await gate->wait();
         m_state = PlayerState::Stopped;
         co_return;
     }

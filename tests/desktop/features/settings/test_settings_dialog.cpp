@@ -124,73 +124,53 @@ private slots:
         QVERIFY(!dialog->rail()->entry(0)->isChecked());
     }
 
-    // The developer tab shown when the profile loses its developer flag (or its value): the
-    // dialog goes back to the profile.
-    void developerTabResets_data()
-    {
-        QTest::addColumn<bool>("loseValue");
-        QTest::newRow("flag cleared") << false;
-        QTest::newRow("profile fails") << true;
-    }
-
+    // The developer tab shown when the profile loses its developer flag: the dialog goes back
+    // to the profile.
     void developerTabResets()
     {
-        QFETCH(bool, loseValue);
         test::SettingsDialogFixture f([](UserModelFields &fields) { fields.isDeveloper = true; });
         f.open();
         f.dialog->choose(5);
         f.settle();
         QVERIFY(shown<DeveloperView>(f));
-        if (loseValue) {
-            // A failed stream keeps its last value; a new stream without one has none.
-            f.profileLoading = true;
-            f.root->invalidate(userStreamProvider);
-            f.settle();
-            f.profiles.addError(AsyncError{nullptr, QStringLiteral("PERMISSION_DENIED")});
-            f.settle();
-        } else {
-            f.changeProfile([](UserModelFields &fields) { fields.isDeveloper = false; });
-        }
+        f.changeProfile([](UserModelFields &fields) { fields.isDeveloper = false; });
         QCOMPARE(f.dialog->tabs().size(), 5);
+        QCOMPARE(f.dialog->rail()->count(), 5);
         QCOMPARE(f.dialog->selectedIndex(), 0);
         QVERIFY(shown<ProfileView>(f));
-        if (loseValue)
-            QCOMPARE(shown<ProfileView>(f)->errorText(), QStringLiteral("Error loading user info: PERMISSION_DENIED"));
     }
 
     void profile_data()
     {
-        QTest::addColumn<std::function<void(UserModelFields &)>>("change");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<bool>("picture");
         const QStringList names{"First Name=Ada", "Last Name=Lovelace"};
-        QTest::newRow("patients seen absent")
-            << std::function<void(UserModelFields &)>([](UserModelFields &) {}) << (QStringList(names) << "Patients seen:=0")
-            << false;
-        QTest::newRow("flags and count") << std::function<void(UserModelFields &)>([](UserModelFields &f) {
-            f.patientsSeen = 42;
-            f.isDeveloper = true;
-            f.debugMode = true;
-        }) << (QStringList(names) << "Patients seen:=42" << "Developer Mode=Enabled" << "Debug Mode=Enabled")
-                                         << false;
-        QTest::newRow("empty photo address")
-            << std::function<void(UserModelFields &)>([](UserModelFields &f) { f.photoURL = QString(); })
-            << (QStringList(names) << "Patients seen:=0" << "Photo URL=") << false;
+        QTest::newRow("patients seen absent") << "plain" << (QStringList(names) << "Patients seen:=0");
+        QTest::newRow("flags and count")
+            << "flags" << (QStringList(names) << "Patients seen:=42" << "Developer Mode=Enabled" << "Debug Mode=Enabled");
+        QTest::newRow("empty photo address") << "empty photo" << (QStringList(names) << "Patients seen:=0" << "Photo URL=");
     }
 
     void profile()
     {
-        QFETCH(std::function<void(UserModelFields &)>, change);
+        QFETCH(QString, profile);
         QFETCH(QStringList, rows);
-        QFETCH(bool, picture);
-        test::SettingsDialogFixture f(change);
+        test::SettingsDialogFixture f([&](UserModelFields &fields) {
+            if (profile == QLatin1String("flags")) {
+                fields.patientsSeen = 42;
+                fields.isDeveloper = true;
+                fields.debugMode = true;
+            } else if (profile == QLatin1String("empty photo")) {
+                fields.photoURL = QString();
+            }
+        });
         f.open();
         auto *view = shown<ProfileView>(f);
         QVERIFY(view);
         QCOMPARE(view->nameText(), QStringLiteral("Ada Lovelace"));
         QCOMPARE(view->emailText(), QStringLiteral("doctor@example.invalid"));
         QCOMPARE(rowTexts(view), rows);
-        QCOMPARE(view->avatar()->showsPicture(), picture);
+        QVERIFY(!view->avatar()->showsPicture()); // the person icon
     }
 
     void profileLoading()
@@ -203,6 +183,9 @@ private slots:
         f.settle();
         QVERIFY(!shown<ProfileView>(f)->isLoading());
         QCOMPARE(shown<ProfileView>(f)->nameText(), QStringLiteral("Ada Lovelace"));
+        f.profiles.addError(AsyncError{nullptr, QStringLiteral("PERMISSION_DENIED")});
+        f.settle();
+        QCOMPARE(shown<ProfileView>(f)->errorText(), QStringLiteral("Error loading user info: PERMISSION_DENIED"));
     }
 
     // The theme segments follow the stored mode and store the chosen one; the tutorial clears
@@ -436,12 +419,15 @@ private slots:
     void secondStartIsIgnored()
     {
         test::SettingsDialogFixture f;
-        f.script->deferReadings = false;
         MicrophoneTestBox *box = openMicrophoneTest(f);
+        f.playerLog->stopGate = std::make_shared<OneShotEvent>(); // the start waits on the player
         box->startTest();
+        f.settle();
         QCOMPARE(box->state(), MicrophoneTestBox::State::Starting);
         QVERIFY(!box->button()->isEnabled());
         box->startTest();
+        QTest::mouseClick(box->button(), Qt::LeftButton);
+        f.playerLog->stopGate->fire();
         f.settle();
         QCOMPARE(box->state(), MicrophoneTestBox::State::Testing);
         box->startTest();

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 namespace kelvo {
 
 class PlainLabel;

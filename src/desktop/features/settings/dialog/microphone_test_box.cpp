@@ -194,8 +194,10 @@ QCoro::Task<> MicrophoneTestBox::runStart()
         failure = describeException(std::current_exception());
     }
     if (!alive) {
-        if (started)
-            co_await discardTest(service);
+        if (started) {
+            QCoro::Task<> discarded = discardTest(service);
+            co_await std::move(discarded);
+        }
         co_return;
     }
     if (!failure.isEmpty()) {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 namespace kelvo {
 
 WrapListTile::WrapListTile(const QString &iconName, const QString &title, const QString &subtitle, QWidget *trailing,

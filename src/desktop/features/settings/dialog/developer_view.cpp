@@ -12,6 +12,7 @@
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
 #include "desktop/widgets/material_icon.h"
+#include "desktop/widgets/plain_label.h"
 #include "platform/async/async_error.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"

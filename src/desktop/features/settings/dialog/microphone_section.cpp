@@ -6,6 +6,7 @@
 #include "desktop/features/settings/dialog/outlined_dropdown.h"
 #include "desktop/features/settings/dialog/silence_sensitivity.h"
 #include "desktop/features/settings/dialog/view_parts.h"
+#include "desktop/features/settings/screen_text.h"
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
 #include "desktop/widgets/material_icon.h"

@@ -22,9 +22,11 @@
 #include "desktop/features/settings/dialog/sign_out_view.h"
 #include "desktop/features/settings/dialog/silence_sensitivity.h"
 #include "desktop/features/settings/dialog/wrap_list_tile.h"
+#include "desktop/features/settings/hot_keys/hot_key_config_widget.h"
 #include "desktop/features/settings/note_preferences/note_preferences_editor.h"
 #include "desktop/features/settings/note_preferences/preference_text_field.h"
 #include "desktop/router/root_navigator.h"
+#include "desktop/widgets/material_icon.h"
 #include "desktop/widgets/segmented_choice.h"
 #include "platform/log/console_log.h"
 #include "platform/system/app_restarter.h"
@@ -115,6 +117,10 @@ private slots:
         QVERIFY(shown<ProfileView>(f));
         QCOMPARE(dialog->size(), QSize(700, 500));
         QCOMPARE(settingsTabText(SettingsTab::notePrefs), QStringLiteral("_SettingsTab.notePrefs"));
+        for (SettingsTab tab : dialog->tabs()) {
+            QVERIFY2(materialicon::exists(settingsTabIcon(tab)), qPrintable(settingsTabIcon(tab)));
+            QVERIFY2(materialicon::exists(settingsTabSelectedIcon(tab)), qPrintable(settingsTabSelectedIcon(tab)));
+        }
 
         QTest::mouseClick(dialog->rail()->entry(2), Qt::LeftButton);
         f.settle();

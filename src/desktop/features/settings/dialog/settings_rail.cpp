@@ -87,6 +87,7 @@ void SettingsRail::setTabs(const QList<SettingsTab> &tabs, int selected)
         m_tabs = tabs;
         for (int i = 0; i < tabs.size(); ++i) {
             auto *entry = new Entry(tabs.at(i), this);
+            m_entries.append(entry);
             m_column->insertWidget(i, entry);
             connect(entry, &QAbstractButton::clicked, this, [this, i] {
                 // The selection follows the dialog's state, not the click.

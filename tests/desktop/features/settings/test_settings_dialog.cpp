@@ -348,7 +348,7 @@ private slots:
         QTest::mouseClick(box->button(), Qt::LeftButton);
         f.settle();
         QCOMPARE(box->state(), MicrophoneTestBox::State::Testing);
-        QCOMPARE(box->button()->text(), QStringLiteral("Stop & Play"));
+        QCOMPARE(box->button()->text(), QStringLiteral("Stop && Play")); // shown as "Stop & Play"
         QCOMPARE(box->headerText(), QStringLiteral("Test Microphone Recording... (Max 10s)"));
         QCOMPARE(f.script->streamConfigs.size(), 1);
         QCOMPARE(f.script->streamConfigs.first().sampleRate, 16000);

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kBlockTextWidth = 380;
 constexpr int kSectionSpacing = 28;
+constexpr int kThemeChoiceWidth = 320;
 
 // A title over its explanation, 380 wide.
 QWidget *describedBlock(const QString &title, const QString &text, QWidget *parent)
@@ -84,6 +85,7 @@ ApplicationSettingsView::ApplicationSettingsView(QWidget *parent)
     m_theme->addSegment(QStringLiteral("System"), QStringLiteral("brightness_auto"));
     m_theme->addSegment(QStringLiteral("Light"), QStringLiteral("light_mode"));
     m_theme->addSegment(QStringLiteral("Dark"), QStringLiteral("dark_mode"));
+    m_theme->setMinimumWidth(kThemeChoiceWidth);
     column->addWidget(blockWithControl(
         describedBlock(QStringLiteral("Theme"), QStringLiteral("Switch between system setting, light mode, or dark mode."), this),
         m_theme, this));

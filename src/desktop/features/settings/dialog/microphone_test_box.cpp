@@ -257,7 +257,7 @@ void MicrophoneTestBox::setState(State state)
     const ColorScheme &colors = activeTheme().colors;
     m_recording->setVisible(testing);
     if (testing) {
-        m_button->setText(QStringLiteral("Stop & Play"));
+        m_button->setText(QStringLiteral("Stop && Play")); // "&&": a plain ampersand, no mnemonic
         m_button->setIcon(materialicon::icon(QStringLiteral("stop"), colors.onError));
         m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }")
                                     .arg(styleSheetColor(colors.error), styleSheetColor(colors.onError)));

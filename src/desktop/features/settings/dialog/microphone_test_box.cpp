@@ -24,6 +24,7 @@ namespace kelvo {
 
 namespace {
 
+const QColor kStopRed(0xC6, 0x28, 0x28);
 const QString kIdleHint = QStringLiteral("Click Start to test your microphone quality.");
 const QString kNoDevice = QStringLiteral("No microphone found. Connect a microphone and try again.");
 const QString kNoPermission = QStringLiteral("Kelvo has no access to the microphone. Allow it and try again.");
@@ -258,9 +259,10 @@ void MicrophoneTestBox::setState(State state)
     m_recording->setVisible(testing);
     if (testing) {
         m_button->setText(QStringLiteral("Stop && Play")); // "&&": a plain ampersand, no mnemonic
-        m_button->setIcon(materialicon::icon(QStringLiteral("stop"), colors.onError));
-        m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }")
-                                    .arg(styleSheetColor(colors.error), styleSheetColor(colors.onError)));
+        // Red in both themes: the theme's error colour turns pale in the dark one.
+        m_button->setIcon(materialicon::icon(QStringLiteral("stop"), Qt::white));
+        m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }")
+                                    .arg(styleSheetColor(kStopRed)));
     } else {
         m_button->setText(QStringLiteral("Start Test"));
         m_button->setIcon(materialicon::icon(QStringLiteral("mic"), colors.onPrimary));

@@ -3,6 +3,7 @@
 #include "core/services/audio_record_service.h"
 #include "core/services/mobile_audio_record_service.h"
 #include "platform/audio/amplitude.h"
+#include "platform/audio/audio_player.h"
 #include "platform/audio/audio_recorder.h"
 #include "platform/audio/input_device.h"
 #include "platform/state/state.h"
@@ -49,5 +50,20 @@ inline constexpr std::chrono::milliseconds kAmplitudeInterval{100};
 // The task recorder's level readings while it records.
 inline const auto recorderAmplitudeProvider = StreamProvider<Amplitude>::autoDispose(
     [](Ref &ref) { return ref.watch(mobileAudioRecordServiceProvider)->onAmplitudeChanged(kAmplitudeInterval); });
+
+// The microphone test's level readings while it records: the build a screen that shows the
+// test gives recorderAmplitudeProvider in its own nested scope, so that its indicators show the
+// test recorder's levels.
+inline Stream<Amplitude> microphoneTestAmplitudes(Ref &ref)
+{
+    return ref.watch(audioRecorderProvider)->onAmplitudeChanged(kAmplitudeInterval);
+}
+
+// Makes the player that plays back a microphone test (the platform's, createAudioPlayer(),
+// unless a test supplies another).
+using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
+
+inline const auto audioPlayerFactoryProvider =
+    Provider<AudioPlayerFactory>::keepAlive([](Ref &) -> AudioPlayerFactory { return createAudioPlayer; });
 
 } // namespace kelvo

@@ -45,11 +45,20 @@ AudioRecordService::AudioRecordService(std::unique_ptr<AudioRecorder> recorder, 
     : m_recorder(std::move(recorder))
     , m_hooks(std::move(hooks))
 {
+    m_amplitudeConnection = QObject::connect(m_recorder.get(), &AudioRecorder::amplitudeChanged, m_recorder.get(),
+                                             [this](const Amplitude &amplitude) { m_amplitudes.add(amplitude); });
 }
 
 AudioRecordService::~AudioRecordService()
 {
+    QObject::disconnect(m_amplitudeConnection);
     disconnectStream();
+}
+
+Stream<Amplitude> AudioRecordService::onAmplitudeChanged(std::chrono::milliseconds interval)
+{
+    m_recorder->setAmplitudeInterval(interval);
+    return m_amplitudes.stream();
 }
 
 QByteArray AudioRecordService::createWavHeader(qint64 dataSize)
@@ -86,11 +95,11 @@ void AudioRecordService::setDetecting(bool detecting)
         m_hooks.setDetecting(detecting);
 }
 
-QCoro::Task<> AudioRecordService::start(std::optional<InputDevice> device)
+QCoro::Task<bool> AudioRecordService::start(std::optional<InputDevice> device)
 {
     const auto self = shared_from_this();
     if (!co_await m_recorder->hasPermission(true))
-        co_return;
+        co_return false;
 
     consoleLog(QStringLiteral("--- [REC] AudioRecordService starting ---"));
     m_buffer = QByteArray();
@@ -131,6 +140,7 @@ QCoro::Task<> AudioRecordService::start(std::optional<InputDevice> device)
     const bool streaming = co_await m_recorder->isRecording();
     consoleLog(QStringLiteral("--- [REC] Stream started: ") + text(streaming) + QStringLiteral(" ---"));
     consoleLog(QStringLiteral("--- [REC] Stream listener connected ---"));
+    co_return true;
 }
 
 void AudioRecordService::onChunk(const QByteArray &chunk)

@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/one_shot_event.h"
+#include "platform/async/stream.h"
 #include "platform/audio/audio_recorder.h"
 
 #include <QByteArray>
@@ -49,8 +50,8 @@ public:
     AudioRecordService &operator=(const AudioRecordService &) = delete;
 
     // Starts a test from `device` (none: the system's default input). Without microphone
-    // permission it returns at once and records nothing. A recorder that cannot start throws.
-    QCoro::Task<> start(std::optional<InputDevice> device);
+    // permission it records nothing and the result is false. A recorder that cannot start throws.
+    QCoro::Task<bool> start(std::optional<InputDevice> device);
 
     // Ends the test: the WAV byte string of what was kept, or none when nothing was kept.
     // Everything captured up to the stop is handled first. Never throws.
@@ -58,6 +59,9 @@ public:
 
     // The input devices the recorder sees, in its order.
     QCoro::Task<QList<InputDevice>> getMicrophones();
+
+    // The recorder's level readings, every `interval` while a test records.
+    Stream<Amplitude> onAmplitudeChanged(std::chrono::milliseconds interval);
 
     // Ends any test and releases the recorder.
     QCoro::Task<> dispose();
@@ -87,6 +91,8 @@ private:
 
     std::unique_ptr<AudioRecorder> m_recorder;
     MicrophoneTestHooks m_hooks;
+    StreamController<Amplitude> m_amplitudes;
+    QMetaObject::Connection m_amplitudeConnection;
     std::vector<QMetaObject::Connection> m_stream; // the chunk subscription of the current test
     quint64 m_generation = 0;                      // tells readings of an earlier test apart
     std::deque<std::shared_ptr<PendingChunk>> m_pending;

@@ -97,6 +97,13 @@ BuildSettings BuildSettings::fromJson(const QJsonObject &object)
     settings.portal.scheme = portal.value(QStringLiteral("scheme")).toString(QStringLiteral("https"));
     settings.portal.host = requiredText(portal, QStringLiteral("host"), QStringLiteral("portal"));
 
+    // The web host defaults to the portal's.
+    const QJsonObject about = object.value(QStringLiteral("about")).toObject();
+    settings.about.webHostName = about.value(QStringLiteral("webHost")).toString(settings.portal.host);
+    settings.about.webHostUrl = QUrl(about.value(QStringLiteral("webHostUrl")).toString(settings.portal.url(QString()).toString()));
+    settings.about.ownerNoticeLabel = about.value(QStringLiteral("ownerNoticeLabel")).toString();
+    settings.about.ownerNotice = about.value(QStringLiteral("ownerNotice")).toString();
+
     settings.feedUrl = QUrl(object.value(QStringLiteral("feedUrl")).toString());
     settings.defaultDsn = object.value(QStringLiteral("defaultDsn")).toString();
     return settings;

@@ -48,6 +48,16 @@ struct PortalSettings
     QUrl url(const QString &path) const; // scheme://host + path
 };
 
+// What the settings' About tab shows: the product's web host (its name, and the start page
+// a click opens) and the owner's notice (a label and its text).
+struct AboutSettings
+{
+    QString webHostName;
+    QUrl webHostUrl; // scheme://host with no path
+    QString ownerNoticeLabel;
+    QString ownerNotice;
+};
+
 class SettingsError : public std::runtime_error
 {
 public:
@@ -62,6 +72,7 @@ struct BuildSettings
     FirebaseOptions firebase;
     GoogleClientSettings google;
     PortalSettings portal;
+    AboutSettings about;
     QUrl feedUrl;
     QString defaultDsn;
 

@@ -309,11 +309,29 @@ private slots:
         f.scope->read(audioRecorderProvider);
         f.scope->notifier(recorderDetectingProvider).set(hearingAtStart);
         ConsoleLogCapture log;
+        if (!permission)
+            QCOMPARE(test::waitFor(f.scope->read(audioRecorderProvider)->start(std::nullopt)), false);
         QCOMPARE(runTest(f, levels), std::optional<QByteArray>());
         if (!permission) {
             QVERIFY(log.lines().isEmpty());
             QVERIFY(f.script->streamConfigs.isEmpty());
         }
+    }
+
+    // The test recorder's level readings reach the listeners of its level stream, at the
+    // indicator's interval; a started test says so.
+    void levelStream()
+    {
+        test::RecordingFixture f;
+        auto service = f.scope->read(audioRecorderProvider);
+        QList<double> levels;
+        Subscription s = service->onAmplitudeChanged(100ms).listen([&](const Amplitude &a) { levels.append(a.current); });
+        QCOMPARE(f.script->amplitudeInterval, 100ms);
+        QCOMPARE(test::waitFor(service->start(std::nullopt)), true);
+        f.recorder().sendAmplitude(Amplitude{-25, -25});
+        f.recorder().sendAmplitude(Amplitude{-45, -25});
+        QCOMPARE(levels, (QList<double>{-25, -45}));
+        test::waitFor(service->stop());
     }
 
     void aLostDeviceKeepsWhatWasHeard()

@@ -14,6 +14,7 @@
 #include "core/providers/patient_list_providers.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/connection/update_required_screen.h"
+#include "desktop/features/settings/dialog/settings_dialog.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/placeholder_page.h"
 #include "desktop/router/router_view.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -217,6 +219,23 @@ private slots:
         m_outside->focusOtherWindow();
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->size(), QSize(260, 50), kWait);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // The settings dialog, frameless over the window, is no blur either; leaving the application
+    // takes it away and it is gone.
+    void settingsDialogIsNoBlur()
+    {
+        QPointer<SettingsDialog> dialog = openSettingsDialog(m_view);
+        const auto dialogId = xcb_window_t(dialog->winId());
+        QTRY_VERIFY_WITH_TIMEOUT(m_outside->focus() == dialogId, kWait);
+        QTest::qWait(1000);
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(m_manager->size(), QSize(800, 600));
+        QVERIFY(hasTitleBar());
+
+        m_outside->focusOtherWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->size(), QSize(260, 50), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, kWait);
     }
 
     // Each mode remembers where it was moved to; the panel goes back there.

@@ -9,6 +9,7 @@
 #include "desktop/features/patient/patient_view.h"
 #include "desktop/features/session_start/select_a_patient_view.h"
 #include "desktop/features/session_start/start_ai_screen.h"
+#include "desktop/features/settings/dialog/settings_dialog.h"
 #include "desktop/features/tasks/task_list_widget.h"
 #include "desktop/features/tasks/unassigned_task_screen.h"
 
@@ -28,7 +29,7 @@ const RouteScreens &routeScreens()
         .startAIScreen = [] { return new StartAIScreen(); },
         .unassignedTaskScreen = [](const QString &taskId, bool fromMini) { return new UnassignedTaskScreen(taskId, fromMini); },
         .taskList = [](bool compact) -> QWidget * { return new TaskListWidget(compact); },
-        .openSettings = {},
+        .openSettings = [](QWidget *opener) { openSettingsDialog(opener); },
         .patientPageScopedHolders = [] { return QList<Override>{}; },
     };
     return screens;

@@ -238,7 +238,7 @@ private slots:
         resize(800);
         auto *scaffold = qobject_cast<OverlayNavScaffold *>(m_view->content());
         QVERIFY(scaffold);
-        QCOMPARE(OverlayNavScaffold::overlayOf(scaffold->findChild<PlaceholderPage *>()), scaffold->overlay());
+        QCOMPARE(OverlayNavScaffold::overlayOf(scaffold->findChild<NavRail *>()), scaffold->overlay());
         QCOMPARE(scaffold->overlay()->color(), withOpacity(activeTheme().colors.secondary, 0.99));
         QVERIFY(!scaffold->overlay()->isOverlayVisible());
 

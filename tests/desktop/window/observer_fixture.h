@@ -101,6 +101,8 @@ inline QList<AITask> recentTasks(int count)
 
 inline void setRecentTasks(Scope &scope, int count)
 {
+    // The recent tasks are among the listed ones, as the task list expects them.
+    scope.notifier(aiTasksProvider).setState(recentTasks(count));
     scope.notifier(recentTasksProvider).setState(recentTasks(count));
 }
 

@@ -7,7 +7,6 @@
 #include "core/providers/snackbar_provider.h"
 #include "core/theme/theme_color.h"
 #include "desktop/features/compact_panel/mini_patient_list.h"
-#include "desktop/features/compact_panel/recent_task_rows.h"
 #include "desktop/features/compact_panel/try_resize_upwards.h"
 #include "desktop/features/recording_indicators/recording_avatar.h"
 #include "desktop/features/reported_action.h"
@@ -261,8 +260,7 @@ void MiniApp::buildStrip()
     scroll->viewport()->setAutoFillBackground(false);
     m_stripContent->setAutoFillBackground(false);
 
-    const auto &taskList = routeScreens().taskList;
-    m_taskRows = taskList ? taskList(true) : new RecentTaskRows;
+    m_taskRows = routeScreens().taskList(true);
     m_taskRows->setParent(m_stripContent);
     column->addWidget(m_taskRows);
 

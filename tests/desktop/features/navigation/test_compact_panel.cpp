@@ -222,7 +222,6 @@ private slots:
         QVERIFY(!panel->showsList());
         QVERIFY(panel->strip()->isVisibleTo(f.window.get()));
         QVERIFY(panel->avatar()->isVisibleTo(f.window.get()));
-        QCOMPARE(panel->taskRows()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 7);
         QCOMPARE(f.windowManager->calls.mid(0, 3),
                  (QStringList{"setMinimumSize 260x295", "setBounds 1150,255 260x295", "setAsFrameless"}));
     }

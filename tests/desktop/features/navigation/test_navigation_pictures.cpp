@@ -92,7 +92,10 @@ private slots:
     void compactPanelWithTasks()
     {
         write(QStringLiteral("compact-panel-three-tasks"), QSize(260, 155), QStringLiteral("/0"),
-              [](NavigationFixture &f) { f.scope->notifier(recentTasksProvider).setState(tasks()); });
+              [](NavigationFixture &f) {
+                  f.scope->notifier(aiTasksProvider).setState(tasks());
+                  f.scope->notifier(recentTasksProvider).setState(tasks());
+              });
     }
 
     void compactPanelWithList()

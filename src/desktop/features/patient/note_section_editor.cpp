@@ -4,69 +4,30 @@
 #include "desktop/features/settings/screen_text.h"
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/growing_text_box.h"
 #include "desktop/widgets/plain_label.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace kelvo {
 
 namespace {
-constexpr int kTextPixels = 14;
 constexpr int kTitlePixels = 16;
 } // namespace
-
-// A borderless plain-text box whose height follows its lines; the page around it scrolls.
-class NoteSectionEditor::GrowingBox final : public QPlainTextEdit
-{
-public:
-    explicit GrowingBox(QWidget *parent)
-        : QPlainTextEdit(parent)
-    {
-        setObjectName(QStringLiteral("noteSectionBox"));
-        setTabChangesFocus(true);
-        setFrameShape(QFrame::NoFrame);
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QFont f = font();
-        f.setPixelSize(kTextPixels);
-        setFont(f);
-        document()->setDocumentMargin(4);
-        connect(document(), &QTextDocument::contentsChanged, this, &GrowingBox::fitHeight);
-        fitHeight();
-    }
-
-    void fitHeight()
-    {
-        const int lines = std::max(1, int(document()->documentLayout()->documentSize().height()));
-        const int height = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 4;
-        if (height != this->height())
-            setFixedHeight(height);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPlainTextEdit::resizeEvent(event);
-        fitHeight(); // a new width wraps the lines anew
-    }
-};
 
 NoteSectionEditor::NoteSectionEditor(NoteSectionField field, Save save, QWidget *parent)
     : QWidget(parent)
     , m_field(std::move(field))
     , m_save(std::move(save))
     , m_title(new PlainLabel(m_field.title, this))
-    , m_box(new GrowingBox(this))
+    , m_box(new GrowingTextBox({.documentMargin = 4, .maximumLines = 0, .extraHeight = 4}, this))
 {
     setObjectName(m_field.field + QStringLiteral("Section"));
+    m_box->setObjectName(QStringLiteral("noteSectionBox"));
+    m_box->setFrameShape(QFrame::NoFrame);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 
 namespace kelvo {
 
+class GrowingTextBox;
 class PlainLabel;
 
 // One note section of the patient view: its title above a borderless text box that grows with
@@ -51,7 +52,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class GrowingBox;
 
     void focusLost();
     bool needsSave(const QString &typed) const;
@@ -61,7 +61,7 @@ private:
     NoteSectionField m_field;
     Save m_save;
     PlainLabel *m_title;
-    GrowingBox *m_box;
+    GrowingTextBox *m_box;
     bool m_hasStored = false;
     std::optional<QString> m_stored;          // the stored value last given
     std::optional<QString> m_pending;         // text being saved, or whose save failed

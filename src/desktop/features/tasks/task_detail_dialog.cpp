@@ -285,7 +285,8 @@ TaskDetailDialog::TaskDetailDialog(const AITask &task, QWidget *parent)
         for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
             QWidget *line = leadLabel(formatDbString(it.key()) + QStringLiteral(": "), noteUpdateText(it.value()), 14, body);
             line->setObjectName(QStringLiteral("noteUpdate"));
-            setTextColor(line, colors.secondary);
+            for (PlainLabel *part : line->findChildren<PlainLabel *>())
+                setTextColor(part, colors.secondary);
             column->addWidget(line);
             column->addSpacing(4);
         }

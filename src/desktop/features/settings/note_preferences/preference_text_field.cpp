@@ -4,71 +4,30 @@
 #include "desktop/features/settings/screen_text.h"
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/growing_text_box.h"
 #include "desktop/widgets/plain_label.h"
 #include "platform/log/console_log.h"
 
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace kelvo {
 
 namespace {
-constexpr int kMinimumLines = 1;
 constexpr int kMaximumLines = 5;
 constexpr int kInnerMargin = 9; // between the outline and the text
 constexpr int kBorder = 1;
 } // namespace
 
-// A plain-text box whose height follows its lines, from one to five; beyond that it scrolls.
-class PreferenceTextField::GrowingBox final : public QPlainTextEdit
-{
-public:
-    explicit GrowingBox(QWidget *parent)
-        : QPlainTextEdit(parent)
-    {
-        setObjectName(QStringLiteral("preferenceBox"));
-        setTabChangesFocus(true);
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
-        document()->setDocumentMargin(kInnerMargin);
-        connect(document(), &QTextDocument::contentsChanged, this, &GrowingBox::fitHeight);
-        fitHeight();
-    }
-
-    void fitHeight()
-    {
-        // The plain-text layout measures the document in lines, wrapped lines included.
-        const int lines = int(document()->documentLayout()->documentSize().height());
-        const int shown = std::clamp(lines, kMinimumLines, kMaximumLines);
-        setVerticalScrollBarPolicy(lines > kMaximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        const int height = shown * fontMetrics().lineSpacing() + 2 * kInnerMargin + 2 * kBorder + 2;
-        if (height != this->height())
-            setFixedHeight(height);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPlainTextEdit::resizeEvent(event);
-        fitHeight(); // a new width wraps the lines anew
-    }
-};
-
 PreferenceTextField::PreferenceTextField(const QString &label, Save save, QWidget *parent)
     : QWidget(parent)
     , m_label(new PlainLabel(label, this))
-    , m_box(new GrowingBox(this))
+    , m_box(new GrowingTextBox({.documentMargin = kInnerMargin, .maximumLines = kMaximumLines, .extraHeight = 2 * kBorder + 2}, this))
     , m_save(std::move(save))
 {
+    m_box->setObjectName(QStringLiteral("preferenceBox"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -8,6 +8,7 @@ class QPlainTextEdit;
 
 namespace kelvo {
 
+class GrowingTextBox;
 class PlainLabel;
 
 // A labelled box for a stored text (a section instruction, an example note): one to five
@@ -50,13 +51,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class GrowingBox;
 
     void focusLost();
     void replaceText(const QString &text);
 
     PlainLabel *m_label;
-    GrowingBox *m_box;
+    GrowingTextBox *m_box;
     Save m_save;
     bool m_keepsTypedText = false;
     bool m_hasValue = false;

@@ -177,6 +177,7 @@ struct Kept
 // and what the dialog of a later sitting shows.
 struct SettingCase
 {
+    firestore::Map profileBefore; // merged into the profile before the first sitting
     int tab = SettingsTab;
     bool inProfile = true;
     std::function<void(Sitting &)> change;
@@ -360,7 +361,9 @@ QMap<QString, SettingCase> settingCases()
         test::settle();
         QTest::mouseClick(manager->addTextButton(), Qt::LeftButton);
         test::settle();
-        QLineEdit *box = manager->rows().last()->textField()->box();
+        TextSectionField *field = manager->rows().last()->textField();
+        QVERIFY(field);
+        QLineEdit *box = field->box();
         typeInto(box, QStringLiteral("..hpi"));
         QTest::keyClick(box, Qt::Key_Return);
         test::settle();
@@ -375,6 +378,39 @@ QMap<QString, SettingCase> settingCases()
     };
     order.shownValue = sequence;
     cases.insert(QStringLiteral("insertion sequence"), order);
+
+    SettingCase reset;
+    reset.profileBefore = {{QStringLiteral("noteInsertionOrder"), firestore::Array{"ros", "tab", "text:.x"}}};
+    reset.tab = NotePrefsTab;
+    reset.change = [](Sitting &s) {
+        NoteInsertionOrderManager *manager = notesView(s)->sequenceEditor();
+        QVERIFY(s.eventually([manager] { return manager->items().size() == 3; }));
+        QTest::mouseClick(manager->resetButton(), Qt::LeftButton);
+        test::settle();
+    };
+    reset.kept = order.kept;
+    reset.keptValue = defaultNoteInsertionOrder().join(QLatin1Char('|'));
+    reset.shown = order.shown;
+    reset.shownValue = reset.keptValue;
+    cases.insert(QStringLiteral("insertion sequence reset"), reset);
+
+    // Emptying the first of two stored notes removes it: the second moves up into the first box.
+    SettingCase removal;
+    removal.profileBefore = {{QStringLiteral("exampleNotes"), firestore::Array{"First note", "Second note"}}};
+    removal.tab = NotePrefsTab;
+    removal.change = [](Sitting &s) {
+        QPlainTextEdit *box = notesView(s)->exampleFields().at(0)->box();
+        QVERIFY(s.eventually([box] { return box->toPlainText() == QStringLiteral("First note"); }));
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        s.leaveBox();
+    };
+    removal.kept = example.kept;
+    removal.keptValue = QStringLiteral("Second note");
+    removal.shown = example.shown;
+    removal.shownValue = QStringLiteral("Second note|");
+    cases.insert(QStringLiteral("example note removed"), removal);
 
     return cases;
 }
@@ -441,6 +477,10 @@ private slots:
     {
         QFETCH(QString, setting);
         const SettingCase c = settingCases().value(setting);
+        if (!c.profileBefore.isEmpty()) {
+            test::waitFor(m_admin->doc(QStringLiteral("users/") + m_cloud.uid()).set(c.profileBefore, firestore::SetOptions::merge()),
+                          30000, &m_clock);
+        }
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("preferences.ini"));
         const auto kept = [&] {

@@ -57,6 +57,8 @@ RouterBuilder::RouterBuilder(QWidget *parent)
 
 RouterBuilder::~RouterBuilder()
 {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     if (m_installedKey)
         m_installedKey->uninstall(this);
 }
@@ -105,11 +107,31 @@ void RouterBuilder::resizeEvent(QResizeEvent *event)
     placeSnackbar();
 }
 
-void RouterBuilder::changeEvent(QEvent *event)
+void RouterBuilder::showEvent(QShowEvent *event)
 {
-    QWidget::changeEvent(event);
-    // The desktop's theme changed: the System colour mode follows it.
-    if (event->type() == QEvent::ThemeChange)
+    QWidget::showEvent(event);
+    // The desktop's theme changes reach the windows: watch the one this shows in.
+    QWindow *shownIn = window()->windowHandle();
+    if (shownIn == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = shownIn;
+    if (shownIn)
+        shownIn->installEventFilter(this);
+}
+
+bool RouterBuilder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::ThemeChange)
+        followDesktopTheme();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The System colour mode follows the desktop's theme.
+void RouterBuilder::followDesktopTheme()
+{
+    if (m_ref.hasScope())
         m_ref.notifier(platformBrightnessProvider).set(platformBrightness());
 }
 

@@ -3,7 +3,9 @@
 #include "core/services/snackbar_host.h"
 #include "desktop/binding/widget_ref.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -40,16 +42,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void placeSnackbar();
+    void followDesktopTheme();
 
     RouterView *m_view;
     PlainLabel *m_snackbar;
     ThemeCrossFade *m_themeFade;
     bool m_themeBuilt = false;
+    QPointer<QWindow> m_watchedWindow;
     std::unique_ptr<reporting::UserInteractionRecorder> m_interactions;
     std::shared_ptr<ScaffoldMessengerKey> m_installedKey;
     WidgetRef m_ref;

@@ -20,6 +20,8 @@
 #include "platform/window/window_manager.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -211,6 +213,28 @@ private slots:
         settle();
         QVERIFY(!fade->isFading());
         QCOMPARE(shown(), before);
+    }
+
+    // A change of the desktop's theme is read from the desktop's own palette, not from the
+    // dark one the application put in force: offscreen, the desktop is light.
+    void systemModeReadsTheDesktopsPalette()
+    {
+        m_scope->notifier(appThemeModeProvider).set(ThemeMode::Dark);
+        settle();
+        QCOMPARE(platformBrightness(), Brightness::Light);
+        QCOMPARE(activeTheme().brightness, Brightness::Dark); // still ours after the reading
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), activeTheme().palette.color(QPalette::Window));
+
+        m_scope->notifier(platformBrightnessProvider).set(Brightness::Dark);
+        m_scope->notifier(appThemeModeProvider).set(ThemeMode::System);
+        settle();
+        QCOMPARE(activeTheme().brightness, Brightness::Dark);
+        QVERIFY(m_window->windowHandle());
+        QEvent themeChange(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_window->windowHandle(), &themeChange);
+        settle();
+        QCOMPARE(m_scope->read(platformBrightnessProvider), Brightness::Light);
+        QCOMPARE(activeTheme().brightness, Brightness::Light);
     }
 
     // The first theme is put in force at once; no fade covers the first screen.

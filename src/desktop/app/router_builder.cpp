@@ -3,13 +3,14 @@
 #include "core/providers/local_settings.h"
 #include "core/providers/snackbar_provider.h"
 #include "core/theme/app_theme.h"
+#include "desktop/app/platform_brightness.h"
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/active_theme.h"
 #include "desktop/widgets/plain_label.h"
+#include "desktop/widgets/theme_cross_fade.h"
 #include "platform/reporting/user_interaction_recorder.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -19,7 +20,7 @@ namespace {
 constexpr int snackbarMargin = 12;
 constexpr int snackbarMaxWidth = 560;
 
-Brightness brightnessFor(ThemeMode mode)
+Brightness brightnessFor(ThemeMode mode, WidgetRef &ref)
 {
     switch (mode) {
     case ThemeMode::Light:
@@ -29,9 +30,7 @@ Brightness brightnessFor(ThemeMode mode)
     case ThemeMode::System:
         break;
     }
-    // Qt 6.4 names no colour scheme of the desktop; its palette tells.
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::Dark
-                                                                                  : Brightness::Light;
+    return ref.watch(platformBrightnessProvider);
 }
 
 } // namespace
@@ -40,6 +39,7 @@ RouterBuilder::RouterBuilder(QWidget *parent)
     : QWidget(parent)
     , m_view(new RouterView(this))
     , m_snackbar(new PlainLabel(this))
+    , m_themeFade(new ThemeCrossFade(this))
     , m_interactions(std::make_unique<reporting::UserInteractionRecorder>())
     , m_ref(this)
 {
@@ -57,6 +57,8 @@ RouterBuilder::RouterBuilder(QWidget *parent)
 
 RouterBuilder::~RouterBuilder()
 {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     if (m_installedKey)
         m_installedKey->uninstall(this);
 }
@@ -71,9 +73,10 @@ void RouterBuilder::build()
         if (key)
             key->install(this, this);
     }
-    const AppTheme theme = buildAppTheme(brightnessFor(m_ref.watch(appThemeModeProvider)));
+    const AppTheme theme = buildAppTheme(brightnessFor(m_ref.watch(appThemeModeProvider), m_ref));
     if (activeTheme().brightness != theme.brightness || activeTheme().styleSheet != theme.styleSheet)
-        applyTheme(theme);
+        m_themeFade->change(theme, m_themeBuilt);
+    m_themeBuilt = true;
     m_snackbar->setStyleSheet(QStringLiteral("QLabel#snackbar { background: %1; color: %2; border-radius: 4px;"
                                              " padding: 14px 16px; }")
                                   .arg(theme.colors.inverseSurface.name(), theme.colors.onInverseSurface.name()));
@@ -102,6 +105,34 @@ void RouterBuilder::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeSnackbar();
+}
+
+void RouterBuilder::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The desktop's theme changes reach the windows: watch the one this shows in.
+    QWindow *shownIn = window()->windowHandle();
+    if (shownIn == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = shownIn;
+    if (shownIn)
+        shownIn->installEventFilter(this);
+}
+
+bool RouterBuilder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::ThemeChange)
+        followDesktopTheme();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The System colour mode follows the desktop's theme.
+void RouterBuilder::followDesktopTheme()
+{
+    if (m_ref.hasScope())
+        m_ref.notifier(platformBrightnessProvider).set(platformBrightness());
 }
 
 void RouterBuilder::placeSnackbar()

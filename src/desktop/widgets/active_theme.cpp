@@ -1,6 +1,7 @@
 #include "desktop/widgets/active_theme.h"
 
 #include <QApplication>
+#include <QPalette>
 
 #include <optional>
 
@@ -24,6 +25,22 @@ void applyTheme(const AppTheme &theme)
         QApplication::setPalette(theme.palette);
         application->setStyleSheet(theme.styleSheet);
     }
+}
+
+Brightness platformBrightness()
+{
+    QPalette palette = QGuiApplication::palette();
+    if (s_theme) {
+        // Our palette sets every role. One that sets none is resolved by Qt against the
+        // desktop's palette, which is how Qt 6.4 shows that palette once ours is in force.
+        const QPalette ours = palette;
+        QPalette none;
+        none.setResolveMask(0);
+        QGuiApplication::setPalette(none);
+        palette = QGuiApplication::palette();
+        QGuiApplication::setPalette(ours);
+    }
+    return palette.color(QPalette::Window).lightness() < 128 ? Brightness::Dark : Brightness::Light;
 }
 
 } // namespace kelvo

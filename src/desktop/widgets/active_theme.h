@@ -12,4 +12,8 @@ const AppTheme &activeTheme();
 // of the ready-made components (every widget is repainted).
 void applyTheme(const AppTheme &theme);
 
+// The brightness of the desktop's own palette, the one Qt had before a theme replaced it: what
+// the System colour mode follows. Read again on every call (the desktop's theme may change).
+Brightness platformBrightness();
+
 } // namespace kelvo

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -421,6 +422,42 @@ private slots:
         f.clock.advance(600ms);
         QCOMPARE(f.lastOrderWrite(), (QStringList{"history", "text: Pt seen and examined"}));
         QCOMPARE(f.rows()[1], row);
+    }
+
+    // Rows added faster than the profile answers: the first save's list comes back after the
+    // text row was added and typed in; the rows stay, with the typed text, and the last save
+    // holds all of it.
+    void earlierSavesComingBackKeepNewerRows()
+    {
+        Fixture f([](UserModelFields &fields) { fields.noteInsertionOrder = QStringList{"history"}; });
+        NoteInsertionOrderManager *sequence = f.sequence();
+        f.backend.hold = true;
+        QTest::mouseClick(sequence->addEnterButton(), Qt::LeftButton);
+        QTest::mouseClick(sequence->addTextButton(), Qt::LeftButton);
+        f.settle();
+        const QPointer<NoteOrderRow> row = f.rows().last();
+        const QPointer<QLineEdit> box = row->textField()->box();
+        f.typeInto(box, QStringLiteral("..hpi"));
+        QCOMPARE(f.backend.held.size(), size_t(2));
+        f.backend.hold = false;
+        const auto writes = std::exchange(f.backend.held, {});
+        writes[0]->fire(); // "history, enter" comes back alone
+        f.settle();
+        QCOMPARE(f.storedOrder(), (QStringList{"history", "enter"}));
+        QVERIFY(row && f.rows().last() == row);
+        QVERIFY(box && box->hasFocus());
+        QCOMPARE(box->text(), QStringLiteral("..hpi"));
+        writes[1]->fire();
+        f.settle();
+        QVERIFY(row && f.rows().last() == row);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->text(), QStringLiteral("..hpi"));
+        QTest::keyClick(box, Qt::Key_Return);
+        f.settle();
+        QCOMPARE(f.lastOrderWrite(), (QStringList{"history", "enter", "text: ..hpi"}));
+        QCOMPARE(f.storedOrder(), (QStringList{"history", "enter", "text: ..hpi"}));
+        QCOMPARE(f.rows().size(), 3);
+        QVERIFY(row && f.rows().last() == row);
     }
 
     // A change of the stored sequence made elsewhere replaces the rows (new ids).

@@ -23,7 +23,10 @@
 #include "desktop/features/settings/dialog/silence_sensitivity.h"
 #include "desktop/features/settings/dialog/wrap_list_tile.h"
 #include "desktop/features/settings/hot_keys/hot_key_config_widget.h"
+#include "desktop/features/settings/note_preferences/note_insertion_order_manager.h"
+#include "desktop/features/settings/note_preferences/note_order_row.h"
 #include "desktop/features/settings/note_preferences/note_preferences_editor.h"
+#include "desktop/features/settings/note_preferences/text_section_field.h"
 #include "desktop/features/settings/note_preferences/preference_text_field.h"
 #include "desktop/router/root_navigator.h"
 #include "desktop/widgets/material_icon.h"
@@ -31,6 +34,7 @@
 #include "platform/log/console_log.h"
 #include "platform/system/app_restarter.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -640,6 +644,35 @@ private slots:
                                                            {QStringLiteral("mrn"), firestore::Value(QStringLiteral("MRN-77"))}});
         const QStringList lines = DeveloperView::demographicsLines(cache);
         QCOMPARE(lines, (QStringList{"Patient demographics cache: 1 patients", "p-1: firstName, mrn"}));
+    }
+
+    // Return in a text row of the insertion sequence commits it and presses no button of the
+    // dialog: not the last one clicked, as a dialog's default button would be.
+    void returnInATextRowPressesNoButton()
+    {
+        test::SettingsDialogFixture f;
+        f.open();
+        f.dialog->choose(2);
+        f.settle();
+        NoteInsertionOrderManager *sequence = shown<NotePreferencesEditor>(f)->sequenceEditor();
+        QTest::mouseClick(sequence->addEnterButton(), Qt::LeftButton);
+        f.settle();
+        QTest::mouseClick(sequence->addTextButton(), Qt::LeftButton);
+        f.settle();
+        const qsizetype rows = sequence->items().size();
+        QLineEdit *box = sequence->rows().last()->textField()->box();
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box, QStringLiteral("..hpi"));
+        QTest::keyClick(box, Qt::Key_Return);
+        f.settle();
+        QVERIFY(f.dialog);
+        QCOMPARE(sequence->items().size(), rows);
+        QCOMPARE(sequence->items().last().toSerializedString(), QStringLiteral("text: ..hpi"));
+        QStringList stored;
+        for (const firestore::Value &token : f.writes.last().value(QStringLiteral("noteInsertionOrder")).toArray())
+            stored.append(token.toString());
+        QCOMPARE(stored.size(), rows);
+        QCOMPARE(stored.mid(rows - 2), (QStringList{"enter", "text: ..hpi"}));
     }
 
     // A click on the window beside the dialog closes it and goes no further; so does the window

@@ -22,6 +22,10 @@ class SettingsRail;
 // A tab's content is made when the tab is chosen and destroyed when another is chosen or the
 // dialog goes (closed, or hidden by the window going compact); the dialog then deletes itself,
 // and what a tab holds unsaved is saved as it goes.
+//
+// It has no default button: Return in a box that does not take it (a text row of the insertion
+// sequence, which commits on it) goes no further, where a dialog would press the button last
+// focused ("Add Enter", "View Tutorial", ...).
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -51,6 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

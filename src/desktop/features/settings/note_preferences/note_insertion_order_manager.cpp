@@ -26,6 +26,13 @@
 
 namespace kelvo {
 
+// The lists an editor saved while any of its saves is under way, oldest first.
+struct OwnSequenceSaves
+{
+    QList<QStringList> lists;
+    int underWay = 0;
+};
+
 namespace {
 
 const FailureReport kSaveFailed{QStringLiteral("[NotePrefs] Failed to save the insertion sequence: "),
@@ -63,6 +70,7 @@ QString menuText(const QString &text)
 
 NoteInsertionOrderManager::NoteInsertionOrderManager(QWidget *parent)
     : QWidget(parent)
+    , m_ownSaves(std::make_shared<OwnSequenceSaves>())
     , m_reset(toolButton(QStringLiteral("Reset to Default"), this))
     , m_addTab(toolButton(QStringLiteral("Add Tab"), this))
     , m_addEnter(toolButton(QStringLiteral("Add Enter"), this))
@@ -174,7 +182,7 @@ void NoteInsertionOrderManager::build()
 void NoteInsertionOrderManager::keepInStep(const QStringList &stored)
 {
     const QStringList tokens = serialized(m_items);
-    if (tokens == stored || onlyTheTypedTextDiffers(stored, tokens))
+    if (tokens == stored || onlyTheTypedTextDiffers(stored, tokens) || isEarlierOwnSave(stored))
         return;
     QList<NoteOrderItem> items;
     items.reserve(stored.size());
@@ -209,6 +217,15 @@ bool NoteInsertionOrderManager::onlyTheTypedTextDiffers(const QStringList &store
         }
     }
     return true;
+}
+
+// Saves overlap when the physician changes the rows faster than the profile answers ("Add
+// Enter", then "Add Text" and typing): the first save's list comes back after the second change
+// was made, and taking it would drop the newer rows and the text typed into them.
+bool NoteInsertionOrderManager::isEarlierOwnSave(const QStringList &stored) const
+{
+    const QList<QStringList> &lists = m_ownSaves->lists;
+    return m_ownSaves->underWay > 0 && lists.size() > 1 && lists.indexOf(stored) >= 0 && lists.last() != stored;
 }
 
 // Makes the shown rows match m_items by id: a row whose id stays keeps its widget (and so its
@@ -348,11 +365,34 @@ void NoteInsertionOrderManager::resetToDefault()
     runDetached(enableAfter(std::move(reset), QPointer<QPushButton>(m_reset)));
 }
 
+namespace {
+
+// Awaits a save and counts it as ended, failed or not; once none is under way only the latest
+// list is remembered.
+QCoro::Task<> countedSave(QCoro::Task<> save, std::weak_ptr<OwnSequenceSaves> saves)
+{
+    struct Ended
+    {
+        std::weak_ptr<OwnSequenceSaves> saves;
+        ~Ended()
+        {
+            if (const auto own = saves.lock(); own && --own->underWay == 0 && !own->lists.isEmpty())
+                own->lists = {own->lists.last()};
+        }
+    } ended{std::move(saves)};
+    co_await std::move(save);
+}
+
+} // namespace
+
 void NoteInsertionOrderManager::saveSequence()
 {
     if (!m_ref.hasScope())
         return;
-    runReportingFailure(m_ref.notifier(noteInsertionOrderPrefProvider).setOrder(serialized(m_items)),
+    const QStringList order = serialized(m_items);
+    m_ownSaves->lists.append(order);
+    ++m_ownSaves->underWay;
+    runReportingFailure(countedSave(m_ref.notifier(noteInsertionOrderPrefProvider).setOrder(order), m_ownSaves),
                         m_ref.read(snackbarMessageProvider), kSaveFailed);
 }
 

@@ -6,11 +6,14 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QPushButton;
 
 namespace kelvo {
 
 class NoteOrderRow;
+struct OwnSequenceSaves;
 class PlainLabel;
 class ReorderableList;
 
@@ -21,7 +24,10 @@ class ReorderableList;
 //
 // The rows follow `noteInsertionOrderPrefProvider`: a stored list equal to the rows' tokens
 // keeps the rows (ids, boxes, focus); so does one that differs from them only in the text of
-// the entry being typed in (the echo of its own earlier save); anything else replaces them.
+// the entry being typed in (the echo of its own earlier save); so does, while saves of this
+// editor are still under way, a list it saved before its latest save (the earlier save's
+// write or echo, arriving after the physician changed the rows again); anything else
+// replaces them.
 // When the editor goes away, a text entry's pending save is made at once rather than lost.
 class NoteInsertionOrderManager : public QWidget
 {
@@ -59,8 +65,10 @@ private:
     void resetToDefault();
     void saveSequence();
     int indexOfId(const QString &id) const;
+    bool isEarlierOwnSave(const QStringList &stored) const;
 
     QList<NoteOrderItem> m_items;
+    std::shared_ptr<OwnSequenceSaves> m_ownSaves;
     QPushButton *m_reset;
     QPushButton *m_addTab;
     QPushButton *m_addEnter;

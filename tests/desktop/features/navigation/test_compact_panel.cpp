@@ -11,6 +11,10 @@
 #include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/compact_panel/mini_patient_list.h"
 #include "desktop/features/compact_panel/try_resize_upwards.h"
+#include "desktop/features/tasks/task_item_widget.h"
+#include "desktop/features/tasks/task_list_widget.h"
+#include "desktop/widgets/active_theme.h"
+#include "desktop/window/compact_panel_geometry.h"
 #include "desktop/widgets/tap_gestures.h"
 #include "desktop/window/window_positions.h"
 
@@ -224,6 +228,62 @@ private slots:
         QVERIFY(panel->avatar()->isVisibleTo(f.window.get()));
         QCOMPARE(f.windowManager->calls.mid(0, 3),
                  (QStringList{"setMinimumSize 260x295", "setBounds 1150,255 260x295", "setAsFrameless"}));
+    }
+
+    // Three recent tasks stack above the control row, newest on top, each 35 high, whether the
+    // window was already tall when they came or grew after them.
+    void threeTasksAboveTheControlRow_data()
+    {
+        QTest::addColumn<bool>("tallFirst");
+        QTest::newRow("window grown after the tasks") << false;
+        QTest::newRow("window tall before the tasks") << true;
+    }
+
+    void threeTasksAboveTheControlRow()
+    {
+        QFETCH(bool, tallFirst);
+        NavigationFixture f;
+        asPanel(f, tallFirst ? compactpanel::height(3) : compactpanel::height(0));
+        QList<AITask> tasks;
+        const QList<TaskStatus> statuses{TaskStatus::processing, TaskStatus::completed, TaskStatus::awaitingPatient};
+        for (int i = 0; i < statuses.size(); ++i) {
+            AITaskFields fields;
+            fields.id = QStringLiteral("task-%1").arg(i);
+            fields.patientName = QStringLiteral("Patient %1").arg(i);
+            fields.status = statuses[i];
+            tasks << AITask(fields);
+        }
+        f.scope->notifier(aiTasksProvider).setState(tasks);
+        f.scope->notifier(recentTasksProvider).setState(tasks);
+        f.frames();
+        f.resize(QSize(260, compactpanel::height(3)));
+
+        auto *panel = f.find<MiniApp>();
+        auto *list = qobject_cast<TaskListWidget *>(panel->taskRows());
+        QVERIFY(list);
+        const QList<TaskItemWidget *> rows = list->rows();
+        QCOMPARE(rows.size(), 3);
+        QWidget *control = panel->findChild<QWidget *>(QStringLiteral("miniAppControlRow"));
+        QVERIFY(control);
+        const QRect controlRect(control->mapTo(panel, QPoint()), control->size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QRect row(rows[i]->mapTo(panel, QPoint()), rows[i]->size());
+            QCOMPARE(rows[i]->task().id(), tasks[i].id());
+            QCOMPARE(row.top(), i * TaskItemWidget::kCompactHeight);
+            QCOMPARE(row.height(), TaskItemWidget::kCompactHeight);
+            QVERIFY2(row.bottom() < controlRect.top(), qPrintable(QStringLiteral("row %1 is not above the control row").arg(i)));
+        }
+        QCOMPARE(controlRect.top(), 3 * TaskItemWidget::kCompactHeight);
+        QCOMPARE(controlRect.bottom(), panel->height() - 1);
+
+        // And drawn there: the waiting row's fill in its own place, the control row's foot
+        // plain surface (the rows draw through effects, inside the panel's rounded clip).
+        const QImage shot = panel->grab().toImage();
+        const QColor surface = activeTheme().colors.surface;
+        const int x = panel->width() / 2 + 20;
+        const QRect waiting(rows[2]->mapTo(panel, QPoint()), rows[2]->size());
+        QVERIFY(shot.pixelColor(x, waiting.center().y()) != surface);
+        QCOMPARE(shot.pixelColor(x, controlRect.bottom() - 2), surface);
     }
 
     void sizeEffect_data()

@@ -37,7 +37,7 @@ QList<AITask> tasks()
 {
     const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
                                                      {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
-                                                     {QString(), TaskStatus::awaitingPatient}};
+                                                     {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
     QList<AITask> result;
     for (int i = 0; i < rows.size(); ++i) {
         AITaskFields fields;

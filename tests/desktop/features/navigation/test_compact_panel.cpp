@@ -310,6 +310,50 @@ private slots:
         QCOMPARE(f.windowManager->calls, calls);
     }
 
+    // A placeholder patient's route is left for "/0" once no AI session runs on it; a named
+    // patient's route stays.
+    void leavesAPlaceholderPatient_data()
+    {
+        QTest::addColumn<QString>("record"); // placeholder, no id, named
+        QTest::addColumn<bool>("sessionOnIt");
+        QTest::addColumn<QString>("whileRunning");
+        QTest::addColumn<QString>("afterSession");
+        QTest::newRow("placeholder, no session") << "placeholder" << false << "/0" << "/0";
+        QTest::newRow("placeholder while its session runs") << "placeholder" << true << "/u1" << "/0";
+        QTest::newRow("record without an id") << "no id" << false << "/0" << "/0";
+        QTest::newRow("named patient") << "named" << true << "/u1" << "/u1";
+    }
+
+    void leavesAPlaceholderPatient()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, sessionOnIt);
+        QFETCH(QString, whileRunning);
+        QFETCH(QString, afterSession);
+        const QString id = QStringLiteral("u1");
+        const Patient given = record == QLatin1String("placeholder") ? named(id, true)
+                              : record == QLatin1String("no id")     ? named(QString())
+                                                                     : named(id);
+        NavigationFixture f(QSize(800, 600), {givenRecord(id, given)});
+        asPanel(f);
+        if (sessionOnIt)
+            f.scope->notifier(aISelectedPatientIdProvider).setState(id);
+        f.go(QStringLiteral("/") + id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the "/0" page
+        f.frames();
+        auto *panel = f.find<MiniApp>();
+        QVERIFY(panel);
+        QCOMPARE(f.route(), whileRunning);
+        if (whileRunning != QLatin1String("/0"))
+            QCOMPARE(panel->labelText(), record == QLatin1String("placeholder") ? MiniApp::kUnidentifiedLabel
+                                                                                 : QStringLiteral("Lane, Lois"));
+
+        // The session on it ends (stopped or abandoned).
+        f.scope->notifier(aISelectedPatientIdProvider).setState(std::nullopt);
+        f.frames();
+        QCOMPARE(f.route(), afterSession);
+    }
+
     // A double click on the strip gives the large window back at its last place, or centred.
     void doubleClickRestores_data()
     {

@@ -8,6 +8,7 @@
 #include "desktop/hot_keys/hot_key_registration.h"
 #include "desktop/hot_keys/note_insertion.h"
 #include "desktop/router/go_router.h"
+#include "platform/async/async_error.h"
 #include "platform/async/detached_task.h"
 #include "platform/log/console_log.h"
 
@@ -32,9 +33,45 @@ HotKeyDefinition withShift(PhysicalKey key)
     return HotKeyDefinition{key, false, true};
 }
 
+const QString noPatientMessage = QStringLiteral("No patient selected.");
+
 std::shared_ptr<AIRepository> pipelineOf(Scope &scope)
 {
     return scope.read(aiRepositoryProvider);
+}
+
+// Control+Start on the route's patient: starts only once the record, read with the note keys'
+// bounded wait, is a real patient. A missing record, a placeholder, a record that never came or
+// could not be read is refused with a line and the short message, and nothing records.
+QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pipeline,
+                             std::shared_ptr<SnackbarMessenger> messenger, QString patientId)
+{
+    const auto refuse = [&messenger](const QString &line) {
+        consoleLog(line);
+        messenger->setMessage(noPatientMessage);
+    };
+    std::optional<Patient> record;
+    QString failure;
+    try {
+        QCoro::Task<std::optional<Patient>> read = firstRecord(ports.patientRecord(patientId), NoteInsertion::patientWait);
+        record = co_await std::move(read);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!failure.isNull()) {
+        refuse(QStringLiteral("Patient record could not be read, cannot start AI: ") + failure);
+        co_return;
+    }
+    if (!record) {
+        refuse(QStringLiteral("Patient record did not arrive, cannot start AI"));
+        co_return;
+    }
+    if (!isRealPatient(*record, patientId)) {
+        refuse(QStringLiteral("No patient selected, cannot start AI"));
+        co_return;
+    }
+    QCoro::Task<> started = pipeline->startSelectedPatient(patientId);
+    co_await std::move(started);
 }
 
 } // namespace
@@ -115,10 +152,11 @@ void HotKeyObserver::startOnCurrentPatient()
     const QString patientId = m_ref.read(goRouterProvider)->currentPatientId();
     if (patientId == QLatin1String("0")) {
         consoleLog(QStringLiteral("No patient selected, cannot start AI"));
-        m_ref.read(snackbarMessageProvider)->setMessage(QStringLiteral("No patient selected."));
+        m_ref.read(snackbarMessageProvider)->setMessage(noPatientMessage);
         return;
     }
-    runDetached(pipelineOf(m_ref.scope())->startSelectedPatient(patientId));
+    runDetached(startOnPatient(m_ref.read(hotKeyPortsProvider), pipelineOf(m_ref.scope()),
+                               m_ref.read(snackbarMessageProvider), patientId));
 }
 
 void HotKeyObserver::stopAi()

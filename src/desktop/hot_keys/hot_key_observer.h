@@ -24,7 +24,8 @@ class NoteInsertion;
 // Each press prints its line first. The keys act only in the main area, where every gate passes:
 // on a gate screen a press prints that it was ignored and does nothing else. The AI operations
 // are read from aiRepositoryProvider at the press and started without waiting; the two note keys
-// go through NoteInsertion.
+// go through NoteInsertion. Control+Start first reads the route's patient record as the note keys
+// do, and refuses as they do a missing record or a placeholder.
 class HotKeyObserver : public QWidget
 {
     Q_OBJECT

@@ -19,13 +19,6 @@ namespace {
 const QString noPatientLine = QStringLiteral("No patient selected, cannot copy note");
 const QString noPatientMessage = QStringLiteral("No patient selected.");
 
-// Whether the record is a patient whose note may be typed: the record of `patientId` itself
-// (not the empty record of a missing document), readable, and no unidentified placeholder.
-bool isRealPatient(const Patient &patient, const QString &patientId)
-{
-    return patient.id() == patientId && !patient.isUnidentified() && !(patient == Patient::unreadable(patientId));
-}
-
 // Clears the running flag when the sequence ends, however it ends.
 class RunningFlag
 {
@@ -44,6 +37,11 @@ private:
 };
 
 } // namespace
+
+bool isRealPatient(const Patient &patient, const QString &patientId)
+{
+    return patient.id() == patientId && !patient.isUnidentified() && !(patient == Patient::unreadable(patientId));
+}
 
 QCoro::Task<std::optional<Patient>> firstRecord(Stream<Patient> records, std::chrono::milliseconds bound)
 {

@@ -52,6 +52,11 @@ private:
     bool m_running = false;
 };
 
+// Whether a record read for `patientId` is a real patient the keys may act on: the record of
+// that id itself (not the empty record of a missing document), readable, and no unidentified
+// placeholder.
+bool isRealPatient(const Patient &patient, const QString &patientId);
+
 // The first record of a stream, or none when none came within `bound`; an error of the stream
 // passes to the caller.
 QCoro::Task<std::optional<Patient>> firstRecord(Stream<Patient> records, std::chrono::milliseconds bound);

@@ -65,14 +65,6 @@ public:
     QColor highlight;
 
 protected:
-    void draw(QPainter *painter) override
-    {
-        if (m_owner->m_active)
-            PixelEffect::draw(painter);
-        else
-            drawSource(painter);
-    }
-
     void shade(QPainter &painter, const QRectF &area, const QPoint &) override
     {
         // The band is as wide as the widget; it sweeps from one width before the left edge to
@@ -121,6 +113,10 @@ void Shimmer::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
+    // Inactive, the content paints itself. A disabled effect is skipped altogether: its own
+    // drawSource() would, inside another effect (the compact panel's rounded clip), paint the
+    // content offset by its position a second time, below where it belongs.
+    m_effect->setEnabled(active);
     updateTicking();
     m_effect->update();
 }

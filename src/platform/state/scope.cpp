@@ -13,8 +13,10 @@ constexpr char ScopeProperty[] = "_kelvo_state_scope";
 Scope::Scope(const QList<Override> &overrides, QObject *parent)
     : QObject(parent)
 {
-    for (const Override &override : overrides)
+    for (const Override &override : overrides) {
         m_overrides[override.target().get()] = override.replacement();
+        m_overrideTargets.push_back(override.target());
+    }
 }
 
 Scope::Scope(Scope &parentScope, const QList<Override> &overrides, QObject *parent)
@@ -131,7 +133,8 @@ void Scope::remove(Ref &element)
 void Scope::updateOverrides(const QList<Override> &overrides)
 {
     for (const Override &override : overrides) {
-        m_overrides[override.target().get()] = override.replacement();
+        if (m_overrides.insert_or_assign(override.target().get(), override.replacement()).second)
+            m_overrideTargets.push_back(override.target());
         const auto found = m_elements.find(override.target().get());
         if (found != m_elements.end()) {
             found->second->m_definition = override.replacement();

@@ -112,6 +112,9 @@ private:
     std::vector<Scope *> m_children;
     std::vector<QPointer<QObject>> m_attached;
     std::unordered_map<const detail::HolderDefinition *, detail::DefinitionPtr> m_overrides;
+    // The overridden holders, kept for the scope's life: a family's member that nothing else
+    // held would be made anew at the next read, and miss its override.
+    std::vector<detail::DefinitionPtr> m_overrideTargets;
     std::unordered_map<const detail::HolderDefinition *, std::shared_ptr<Ref>> m_elements;
 };
 

@@ -8,6 +8,7 @@
 #include "core/providers/hot_key_settings.h"
 #include "desktop/hot_keys/hot_key_observer.h"
 #include "desktop/hot_keys/hot_key_registration.h"
+#include "desktop/hot_keys/note_insertion.h"
 #include "platform/log/console_log.h"
 
 #include <QtTest>
@@ -141,6 +142,18 @@ private slots:
                                                     << QStringList{"start p1"} << QStringList{};
         QTest::newRow("Control+Start without a patient") << HotKeyDefinition{start, true} << "/0" << "No patient selected, cannot start AI"
                                                          << QStringList{} << QStringList{"No patient selected."};
+        QTest::newRow("Control+Start on a missing patient")
+            << HotKeyDefinition{start, true} << "/gone" << "No patient selected, cannot start AI" << QStringList{}
+            << QStringList{"No patient selected."};
+        QTest::newRow("Control+Start on a placeholder")
+            << HotKeyDefinition{start, true} << "/ph1" << "No patient selected, cannot start AI" << QStringList{}
+            << QStringList{"No patient selected."};
+        QTest::newRow("Control+Start on a record that never comes")
+            << HotKeyDefinition{start, true} << "/late" << "Patient record did not arrive, cannot start AI" << QStringList{}
+            << QStringList{"No patient selected."};
+        QTest::newRow("Control+Start on an unreadable record")
+            << HotKeyDefinition{start, true} << "/broken" << "Patient record could not be read, cannot start AI: permission denied"
+            << QStringList{} << QStringList{"No patient selected."};
         QTest::newRow("Shift+Start") << HotKeyDefinition{start, false, true} << "/0" << "Start unassigned AI recording pressed!"
                                      << QStringList{"unassigned"} << QStringList{};
         QTest::newRow("End") << HotKeyDefinition{end} << "/p1" << "Negative button pressed!" << QStringList{"negative"} << QStringList{};
@@ -163,11 +176,20 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(QStringList, messages);
         ObserverWorld world;
+        world.records.insert(QStringLiteral("p1"), Stream<Patient>::value(Patient(PatientFields{.id = QStringLiteral("p1")})));
+        world.records.insert(QStringLiteral("gone"), Stream<Patient>::value(Patient::empty()));
+        world.records.insert(QStringLiteral("ph1"), Stream<Patient>::value(Patient(
+                                                        PatientFields{.id = QStringLiteral("ph1"), .isUnidentified = true})));
+        world.records.insert(QStringLiteral("broken"),
+                             Stream<Patient>::error(AsyncError::fromMessage(QStringLiteral("permission denied"))));
         world.enterMainArea(location);
         world.build();
         world.passRegistrationDelay();
         ConsoleLogCapture log;
         QCOMPARE(world.hotKeys->press(key), 1);
+        settle();
+        // A record that never comes is given up after the bounded wait.
+        world.clock.advance(NoteInsertion::patientWait);
         settle();
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(world.pipeline->calls, calls);

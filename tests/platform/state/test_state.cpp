@@ -147,6 +147,10 @@ private slots:
         scope.notifier(counters(1)).increment();
         QCOMPARE(scope.read(counters(1)), 1);
         QCOMPARE(scope.read(counters(2)), 0);
+
+        // An overridden member keeps its override though only the scope holds it.
+        Scope given({patient(QStringLiteral("c")).overrideWithValue(QStringLiteral("given c"))});
+        QCOMPARE(given.read(patient(QStringLiteral("c"))), QStringLiteral("given c"));
     }
 
     // A nested scope overrides a holder for everything below it; holders it does not override

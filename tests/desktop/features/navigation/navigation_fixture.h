@@ -15,6 +15,7 @@
 #include "core/providers/ai_pipeline/ai_pipeline_ports.h"
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "core/providers/patient_list_providers.h"
+#include "core/providers/selected_patient_providers.h"
 #include "core/providers/snackbar_provider.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/router_view.h"
@@ -72,6 +73,14 @@ inline Patient patient(const QString &id, const QString &last, const QString &fi
         fields.createdAt = LocalDateTime::fromQDateTime(updated);
     }
     return Patient(fields);
+}
+
+// The live record that the panel and the patient page read for the route's id `routeId`, given
+// by the test: one of the fixture's extra overrides. The scope keeps the overridden holder, so
+// every read of that id finds this record.
+inline Override givenRecord(const QString &routeId, const Patient &record)
+{
+    return patientProvider(routeId).overrideWith([record](Ref &) { return Stream<Patient>::value(record); });
 }
 
 // The physician's patient list as the cloud gives it: every new listener gets the latest list

@@ -11,6 +11,10 @@
 #include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/compact_panel/mini_patient_list.h"
 #include "desktop/features/compact_panel/try_resize_upwards.h"
+#include "desktop/features/tasks/task_item_widget.h"
+#include "desktop/features/tasks/task_list_widget.h"
+#include "desktop/widgets/active_theme.h"
+#include "desktop/window/compact_panel_geometry.h"
 #include "desktop/widgets/tap_gestures.h"
 #include "desktop/window/window_positions.h"
 
@@ -226,6 +230,62 @@ private slots:
                  (QStringList{"setMinimumSize 260x295", "setBounds 1150,255 260x295", "setAsFrameless"}));
     }
 
+    // Three recent tasks stack above the control row, newest on top, each 35 high, whether the
+    // window was already tall when they came or grew after them.
+    void threeTasksAboveTheControlRow_data()
+    {
+        QTest::addColumn<bool>("tallFirst");
+        QTest::newRow("window grown after the tasks") << false;
+        QTest::newRow("window tall before the tasks") << true;
+    }
+
+    void threeTasksAboveTheControlRow()
+    {
+        QFETCH(bool, tallFirst);
+        NavigationFixture f;
+        asPanel(f, tallFirst ? compactpanel::height(3) : compactpanel::height(0));
+        QList<AITask> tasks;
+        const QList<TaskStatus> statuses{TaskStatus::processing, TaskStatus::completed, TaskStatus::awaitingPatient};
+        for (int i = 0; i < statuses.size(); ++i) {
+            AITaskFields fields;
+            fields.id = QStringLiteral("task-%1").arg(i);
+            fields.patientName = QStringLiteral("Patient %1").arg(i);
+            fields.status = statuses[i];
+            tasks << AITask(fields);
+        }
+        f.scope->notifier(aiTasksProvider).setState(tasks);
+        f.scope->notifier(recentTasksProvider).setState(tasks);
+        f.frames();
+        f.resize(QSize(260, compactpanel::height(3)));
+
+        auto *panel = f.find<MiniApp>();
+        auto *list = qobject_cast<TaskListWidget *>(panel->taskRows());
+        QVERIFY(list);
+        const QList<TaskItemWidget *> rows = list->rows();
+        QCOMPARE(rows.size(), 3);
+        QWidget *control = panel->findChild<QWidget *>(QStringLiteral("miniAppControlRow"));
+        QVERIFY(control);
+        const QRect controlRect(control->mapTo(panel, QPoint()), control->size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QRect row(rows[i]->mapTo(panel, QPoint()), rows[i]->size());
+            QCOMPARE(rows[i]->task().id(), tasks[i].id());
+            QCOMPARE(row.top(), i * TaskItemWidget::kCompactHeight);
+            QCOMPARE(row.height(), TaskItemWidget::kCompactHeight);
+            QVERIFY2(row.bottom() < controlRect.top(), qPrintable(QStringLiteral("row %1 is not above the control row").arg(i)));
+        }
+        QCOMPARE(controlRect.top(), 3 * TaskItemWidget::kCompactHeight);
+        QCOMPARE(controlRect.bottom(), panel->height() - 1);
+
+        // And drawn there: the waiting row's fill in its own place, the control row's foot
+        // plain surface (the rows draw through effects, inside the panel's rounded clip).
+        const QImage shot = panel->grab().toImage();
+        const QColor surface = activeTheme().colors.surface;
+        const int x = panel->width() / 2 + 20;
+        const QRect waiting(rows[2]->mapTo(panel, QPoint()), rows[2]->size());
+        QVERIFY(shot.pixelColor(x, waiting.center().y()) != surface);
+        QCOMPARE(shot.pixelColor(x, controlRect.bottom() - 2), surface);
+    }
+
     void sizeEffect_data()
     {
         QTest::addColumn<int>("top");
@@ -248,6 +308,50 @@ private slots:
         setRecentTasks(*f.scope, 1);
         f.frames();
         QCOMPARE(f.windowManager->calls, calls);
+    }
+
+    // A placeholder patient's route is left for "/0" once no AI session runs on it; a named
+    // patient's route stays.
+    void leavesAPlaceholderPatient_data()
+    {
+        QTest::addColumn<QString>("record"); // placeholder, no id, named
+        QTest::addColumn<bool>("sessionOnIt");
+        QTest::addColumn<QString>("whileRunning");
+        QTest::addColumn<QString>("afterSession");
+        QTest::newRow("placeholder, no session") << "placeholder" << false << "/0" << "/0";
+        QTest::newRow("placeholder while its session runs") << "placeholder" << true << "/u1" << "/0";
+        QTest::newRow("record without an id") << "no id" << false << "/0" << "/0";
+        QTest::newRow("named patient") << "named" << true << "/u1" << "/u1";
+    }
+
+    void leavesAPlaceholderPatient()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, sessionOnIt);
+        QFETCH(QString, whileRunning);
+        QFETCH(QString, afterSession);
+        const QString id = QStringLiteral("u1");
+        const Patient given = record == QLatin1String("placeholder") ? named(id, true)
+                              : record == QLatin1String("no id")     ? named(QString())
+                                                                     : named(id);
+        NavigationFixture f(QSize(800, 600), {givenRecord(id, given)});
+        asPanel(f);
+        if (sessionOnIt)
+            f.scope->notifier(aISelectedPatientIdProvider).setState(id);
+        f.go(QStringLiteral("/") + id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the "/0" page
+        f.frames();
+        auto *panel = f.find<MiniApp>();
+        QVERIFY(panel);
+        QCOMPARE(f.route(), whileRunning);
+        if (whileRunning != QLatin1String("/0"))
+            QCOMPARE(panel->labelText(), record == QLatin1String("placeholder") ? MiniApp::kUnidentifiedLabel
+                                                                                 : QStringLiteral("Lane, Lois"));
+
+        // The session on it ends (stopped or abandoned).
+        f.scope->notifier(aISelectedPatientIdProvider).setState(std::nullopt);
+        f.frames();
+        QCOMPARE(f.route(), afterSession);
     }
 
     // A double click on the strip gives the large window back at its last place, or centred.

@@ -1,6 +1,7 @@
-// Pictures of the navigation column, the session-start view, the empty selection and the
-// compact panel (with three recent tasks, and with its patient list), in light and dark, as the
-// X server shows them, to build/screenshots/.
+// Pictures of the navigation column, the whole main window with an open patient's note, the
+// session-start view, the empty selection and the compact panel (on a patient with three recent
+// tasks, and with its patient list), in light and dark, as the X server shows them, to
+// build/screenshots/.
 
 #include "navigation_fixture.h"
 #include "screen_pictures.h"
@@ -9,6 +10,7 @@
 #include "core/providers/ai_tasks.h"
 #include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/expandable_tile.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -33,11 +35,35 @@ QList<Patient> patients()
     };
 }
 
+// The note of the open patient, as the AI and the physician left it mid-shift.
+Patient okaforNote()
+{
+    PatientFields fields = patient(QStringLiteral("p1"), QStringLiteral("Okafor"), QStringLiteral("Grace"),
+                                   kNow.addSecs(-1800)).fields();
+    fields.mrn = QStringLiteral("20381547");
+    fields.birthdate = QStringLiteral("1991-08-23");
+    fields.history = QStringLiteral(
+        "34-year-old woman with 18 hours of periumbilical pain that moved to the right lower quadrant overnight, "
+        "with anorexia and one episode of non-bloody emesis. Last menstrual period two weeks ago. No prior surgeries.");
+    fields.ros = QStringList{QStringLiteral("Constitutional: subjective fever, no chills."),
+                             QStringLiteral("GI: nausea, one emesis, no diarrhea."),
+                             QStringLiteral("GU: no dysuria, no vaginal bleeding.")};
+    fields.physicalExam = QStringList{QStringLiteral("Vitals: T 38.1, HR 104, BP 122/76, SpO2 99% on room air."),
+                                      QStringLiteral("Abdomen: tender at McBurney's point with guarding, positive Rovsing's sign."),
+                                      QStringLiteral("Pelvic: deferred.")};
+    fields.procedures = QStringLiteral("Peripheral IV placed.");
+    fields.reassessments = QStringLiteral("Pain 4/10 after morphine 4 mg IV; tolerating sips.");
+    fields.assessmentAndPlan = QStringLiteral(
+        "Suspected acute appendicitis. CBC, CMP, lipase, urine hCG; CT abdomen and pelvis with contrast. "
+        "NPO, IV fluids, surgery consulted.");
+    return Patient(fields);
+}
+
 QList<AITask> tasks()
 {
     const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
                                                      {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
-                                                     {QString(), TaskStatus::awaitingPatient}};
+                                                     {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
     QList<AITask> result;
     for (int i = 0; i < rows.size(); ++i) {
         AITaskFields fields;
@@ -66,11 +92,11 @@ class TestNavigationPictures : public QObject
     Q_OBJECT
 
     void write(const QString &name, QSize size, const QString &route,
-               const std::function<void(NavigationFixture &)> &prepare = {})
+               const std::function<void(NavigationFixture &)> &prepare = {}, const QList<Override> &extra = {})
     {
         for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             applyTheme(buildAppTheme(brightness));
-            NavigationFixture f(size);
+            NavigationFixture f(size, extra);
             signIn(f);
             f.go(route);
             ScreenPictures pictures(QStringLiteral("navigation"), f.clock);
@@ -85,17 +111,37 @@ class TestNavigationPictures : public QObject
 
 private slots:
     void mainWindowWithPatient() { write(QStringLiteral("main-window"), QSize(800, 600), QStringLiteral("/p1")); }
+
+    // The whole wide window mid-shift: the column with the day's patients, the open patient's
+    // filled note, and the tasks tile open at the column's foot.
+    void mainWindowWithNote()
+    {
+        write(
+            QStringLiteral("main-window-note"), QSize(1200, 760), QStringLiteral("/p1"),
+            [](NavigationFixture &f) {
+                f.scope->notifier(aiTasksProvider).setState(tasks());
+                f.scope->notifier(recentTasksProvider).setState(tasks());
+                f.frames();
+                for (ExpandableTile *tile : f.window->findChildren<ExpandableTile *>()) {
+                    if (tile->isVisibleTo(f.window.get()))
+                        tile->setExpanded(true, false);
+                }
+            },
+            {givenRecord(QStringLiteral("p1"), okaforNote())});
+    }
     void mainWindowLow() { write(QStringLiteral("main-window-549"), QSize(800, 549), QStringLiteral("/p2")); }
     void emptySelection() { write(QStringLiteral("empty-selection"), QSize(800, 600), QStringLiteral("/0")); }
     void sessionStart() { write(QStringLiteral("session-start"), QSize(800, 600), QStringLiteral("/startAi")); }
 
     void compactPanelWithTasks()
     {
-        write(QStringLiteral("compact-panel-three-tasks"), QSize(260, 155), QStringLiteral("/0"),
-              [](NavigationFixture &f) {
-                  f.scope->notifier(aiTasksProvider).setState(tasks());
-                  f.scope->notifier(recentTasksProvider).setState(tasks());
-              });
+        write(
+            QStringLiteral("compact-panel-three-tasks"), QSize(260, 155), QStringLiteral("/p1"),
+            [](NavigationFixture &f) {
+                f.scope->notifier(aiTasksProvider).setState(tasks());
+                f.scope->notifier(recentTasksProvider).setState(tasks());
+            },
+            {givenRecord(QStringLiteral("p1"), okaforNote())});
     }
 
     void compactPanelWithList()

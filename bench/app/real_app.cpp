@@ -14,7 +14,7 @@
 //   app_recording_cpu_percent  the process's CPU time over the wall time of 60 s of recording
 //                         (the Start key pressed in the compact panel, whose visualizer shows;
 //                         the sound server's input), in percent of one core
-// Arguments: --recording-seconds N (60), --skip-signed-in.
+// Arguments: --recording-seconds N (60), --skip-startup, --skip-signed-in.
 #include "firestore_emulator.h"
 #include "local_cloud_process.h"
 #include "window_observer.h"
@@ -289,6 +289,7 @@ int main(int argc, char *argv[])
     int recordingSeconds = 60;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--recording-seconds")); at > 0 && at + 1 < arguments.size())
         recordingSeconds = arguments[at + 1].toInt();
+    const bool startupFigures = !arguments.contains(QStringLiteral("--skip-startup"));
     const bool signedInFigures = !arguments.contains(QStringLiteral("--skip-signed-in"));
 
     bench::WindowObserver observer;
@@ -348,6 +349,7 @@ int main(int argc, char *argv[])
 
     // Start-up: the bare window and the application in turns, the first of each a warm-up.
     constexpr int kStarts = 10;
+    if (startupFigures) {
     std::vector<double> bare;
     std::vector<double> kelvo;
     for (int start = 0; start <= kStarts; ++start) {
@@ -386,6 +388,7 @@ int main(int argc, char *argv[])
             loads.push_back(ms);
     }
     figure("library_load_ms", median(loads));
+    }
 
     if (!signedInFigures)
         return 0;
@@ -443,8 +446,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     pause(3000); // the session's screenshot and identification
-    if (const auto panel = observer.windowOf(kelvoProgram.pid()))
-        observer.grab(*panel).save(QStringLiteral(KELVO_BUILD_DIR "/screenshots/bench-recording-panel.png"));
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     const qint64 before = cpuTicks(kelvoProgram.pid());
     QElapsedTimer wall;
@@ -453,10 +454,13 @@ int main(int argc, char *argv[])
     pause(recordingSeconds * 1000);
     const qint64 after = cpuTicks(kelvoProgram.pid());
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    if (const auto panel = observer.windowOf(kelvoProgram.pid()))
+        observer.grab(*panel).save(QStringLiteral(KELVO_BUILD_DIR "/screenshots/bench-recording-panel.png"));
     figure("app_recording_cpu_percent", 100.0 * double(after - before) / double(ticksPerSecond) / seconds, "<= 5");
     if (!kelvoProgram.output().contains(QStringLiteral("Starting recording")) || kelvoProgram.output().contains(QStringLiteral("[REC] Recorder failed")))
         std::fprintf(stderr, "bench app: the recording failed on the way\n");
     xcb_destroy_window(observer.connection(), other);
     kelvoProgram.stop();
+    std::fprintf(stderr, "bench app: what the signed-in kelvo printed:\n%s\n", qPrintable(kelvoProgram.output()));
     return 0;
 }

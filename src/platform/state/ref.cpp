@@ -29,6 +29,8 @@ QString demangledTypeName(const char *mangled)
 struct Scheduler
 {
     static inline std::deque<std::weak_ptr<Ref>> stale;
+    // Listener calls held back until the builds under way have ended.
+    static inline std::deque<std::function<void()>> notifications;
     static inline bool flushing = false;
     static inline int buildDepth = 0;
     static inline std::vector<std::weak_ptr<Ref>> disposalCandidates;
@@ -39,7 +41,13 @@ struct Scheduler
         if (flushing)
             return;
         flushing = true;
-        while (!stale.empty()) {
+        while (!stale.empty() || !notifications.empty()) {
+            if (!notifications.empty()) {
+                const std::function<void()> notification = std::move(notifications.front());
+                notifications.pop_front();
+                notification();
+                continue;
+            }
             std::shared_ptr<Ref> element = stale.front().lock();
             stale.pop_front();
             if (!element || element->m_disposed || element->m_freshness == Ref::Freshness::Clean)
@@ -240,6 +248,15 @@ void Ref::observerRemoved()
     --m_observers;
     if (!isObserved())
         scheduleDisposalCheck();
+}
+
+void Ref::notifyOutsideBuilds(std::function<void()> notification)
+{
+    if (Scheduler::buildDepth == 0) {
+        notification();
+        return;
+    }
+    Scheduler::notifications.push_back(std::move(notification));
 }
 
 void Ref::flushIfIdle()

@@ -97,6 +97,10 @@ protected:
     void observerAdded();
     void observerRemoved();
     static void flushIfIdle();
+    // Runs `notification` (a value's listener calls) now, or once the builds under way have
+    // ended: a listener runs application code, which may read the holder whose build is reading
+    // this value, half built.
+    static void notifyOutsideBuilds(std::function<void()> notification);
 
 private:
     friend class Scope;

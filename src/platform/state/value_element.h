@@ -157,12 +157,13 @@ private:
     {
         if (!m_value || m_error)
             return;
-        const V next = *m_value;
-        const auto entries = m_listeners;
-        for (const auto &entry : entries) {
-            if (entry->active)
-                call(*entry, previous, next);
-        }
+        std::optional<V> before = previous ? std::optional<V>(*previous) : std::nullopt;
+        notifyOutsideBuilds([entries = m_listeners, before = std::move(before), next = *m_value] {
+            for (const auto &entry : entries) {
+                if (entry->active)
+                    call(*entry, before ? &*before : nullptr, next);
+            }
+        });
     }
 
     static void call(Entry &entry, const V *previous, const V &next)

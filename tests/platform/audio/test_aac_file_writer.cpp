@@ -1,7 +1,7 @@
 // The .m4a writer on its own: generated PCM in several capture formats becomes AAC-LC, 44.1 kHz,
 // mono in an MP4 file that libavformat reads back; files are private; write failures throw.
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/aac_file_writer.h"
+#include "ffmpeg/aac_file_writer.h"
 
 #include "m4a_probe.h"
 

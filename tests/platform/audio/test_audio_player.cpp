@@ -2,7 +2,7 @@
 // own .m4a recordings, play through PulseAudio while the state, position and duration streams
 // move; sources that cannot be played are clear errors.
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/aac_file_writer.h"
+#include "ffmpeg/aac_file_writer.h"
 #include "platform/audio/linux/qt_audio_player.h"
 
 #include "sound_room.h"

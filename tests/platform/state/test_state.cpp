@@ -300,6 +300,24 @@ private slots:
         QCOMPARE(&withTag.notifier(tagged), first);
     }
 
+    // A value rebuilt inside another holder's build tells its listeners once that build is over:
+    // a listener that reads the holder being built finds it built, not half built.
+    void listenerRunsAfterTheBuildUnderWay()
+    {
+        const auto source = NotifierProvider<Counter>::keepAlive();
+        const auto inner = Provider<int>::keepAlive([&](Ref &ref) { return ref.watch(source) * 10; });
+        // Both depend on the source directly, so this one is rebuilt first and rebuilds the
+        // other inside its build.
+        const auto outer = Provider<int>::keepAlive([&](Ref &ref) { return ref.watch(source) + ref.watch(inner); });
+        Scope scope;
+        QList<int> seen;
+        Subscription o = scope.listen(outer, [](int) {});
+        Subscription i = scope.listen(inner, [&](const int &) { seen << scope.read(outer); });
+        scope.notifier(source).increment();
+        scope.notifier(source).increment();
+        QCOMPARE(seen, (QList<int>{11, 22}));
+    }
+
     // A failing build rethrows at read and is built again once its dependency changes.
     void buildFailureRethrows()
     {

@@ -1,14 +1,14 @@
 #include "platform/audio/linux/file_encode_worker.h"
 
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/aac_file_writer.h"
+#include "platform/audio/linux/ffmpeg_codecs.h"
 
 namespace kelvo {
 
 FileEncodeWorker::FileEncodeWorker() = default;
 FileEncodeWorker::~FileEncodeWorker() = default;
 
-void FileEncodeWorker::begin(AacFileWriter *writer)
+void FileEncodeWorker::begin(AacFileSink *writer)
 {
     m_writer.reset(writer);
     m_error.clear();

@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-class AacFileWriter;
+class AacFileSink;
 
 // Runs a file recording's encoding and writing on the recorder's encode thread, so that the UI
 // thread only hands over captured buffers. Methods are called through queued invocations, in
@@ -21,7 +21,7 @@ public:
     ~FileEncodeWorker() override;
 
     // Takes the writer of a new recording.
-    void begin(AacFileWriter *writer);
+    void begin(AacFileSink *writer);
     void encode(const QByteArray &pcm);
     // Completes the file (or removes it after a write failure) and reports with `finished`.
     void finish();
@@ -35,7 +35,7 @@ Q_SIGNALS:
 private:
     void fail(const QString &message);
 
-    std::unique_ptr<AacFileWriter> m_writer;
+    std::unique_ptr<AacFileSink> m_writer;
     QString m_error;
 };
 

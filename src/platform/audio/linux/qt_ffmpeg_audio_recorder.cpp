@@ -2,14 +2,13 @@
 
 #include "platform/async/clock.h"
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/aac_file_writer.h"
-#include "platform/audio/linux/ffmpeg_support.h"
+#include "platform/audio/linux/ffmpeg_codecs.h"
 #include "platform/audio/linux/file_encode_worker.h"
-#include "platform/audio/linux/pcm_converter.h"
 #include "platform/audio/linux/pcm_level.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -25,6 +24,8 @@ constexpr qint64 kHandOverMicroseconds = 500'000;
 // PulseAudio ends a stream silently when its source goes away (a headset unplugged): a device
 // that delivered nothing, not even silence, for this long counts as lost.
 constexpr qint64 kStallLimitMs = 3000;
+// After the start-up's own loading, which the module's would slow down.
+constexpr int kEncoderPreloadDelayMs = 1000;
 
 QString sourceErrorText(QAudio::Error error)
 {
@@ -49,6 +50,10 @@ QtFfmpegAudioRecorder::QtFfmpegAudioRecorder(QObject *parent)
     : AudioRecorder(parent)
 {
     qRegisterMetaType<kelvo::Amplitude>();
+    // The encoder's module loads in the background once the application's first screen is up
+    // (a start before that waits for it): on the UI thread at the first recording, its hundred
+    // libraries would delay the recording's start.
+    QTimer::singleShot(kEncoderPreloadDelayMs, [] { preloadFfmpegCodecs(); });
 }
 
 QtFfmpegAudioRecorder::~QtFfmpegAudioRecorder()
@@ -120,7 +125,8 @@ QAudioFormat QtFfmpegAudioRecorder::captureFormat(const QAudioDevice &device, co
     if (device.isFormatSupported(format))
         return format;
     format = device.preferredFormat();
-    if (ffmpegSampleFormat(format.sampleFormat()) == AV_SAMPLE_FMT_NONE)
+    // The encoder converts from every sample format Qt names.
+    if (format.sampleFormat() == QAudioFormat::Unknown)
         format.setSampleFormat(QAudioFormat::Int16);
     return format;
 }
@@ -135,7 +141,7 @@ QCoro::Task<> QtFfmpegAudioRecorder::start(RecordConfig config, QString path)
     const QAudioDevice device = resolveDevice(config);
     const QAudioFormat format = captureFormat(device, config);
 
-    auto writer = std::make_unique<AacFileWriter>(path, config, format);
+    std::unique_ptr<AacFileSink> writer = ffmpegCodecs().openAacFile(path, config, format);
     try {
         openSource(device, format);
     } catch (const AudioError &) {
@@ -161,10 +167,10 @@ QCoro::Task<> QtFfmpegAudioRecorder::startStream(RecordConfig config)
     const QAudioDevice device = resolveDevice(config);
     const QAudioFormat format = captureFormat(device, config);
 
-    std::unique_ptr<PcmConverter> converter;
+    std::unique_ptr<PcmConversion> converter;
     if (format.sampleFormat() != QAudioFormat::Int16 || format.sampleRate() != config.sampleRate ||
         format.channelCount() != config.numChannels)
-        converter = std::make_unique<PcmConverter>(format, config.sampleRate, config.numChannels, AV_SAMPLE_FMT_S16);
+        converter = ffmpegCodecs().int16Conversion(format, config.sampleRate, config.numChannels);
     openSource(device, format);
     m_streamConverter = std::move(converter);
     m_streamEnded = false;

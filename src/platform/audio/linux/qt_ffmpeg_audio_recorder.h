@@ -17,7 +17,7 @@ class QIODevice;
 namespace kelvo {
 
 class FileEncodeWorker;
-class PcmConverter;
+class PcmConversion;
 
 // The recorder on Linux: Qt Multimedia's QAudioSource captures PCM from PulseAudio on the UI
 // thread; a file recording is converted and encoded to AAC-LC .m4a with FFmpeg on an encode
@@ -69,7 +69,7 @@ private:
     bool m_capturing = false;
     bool m_firstBuffer = false;
     QDateTime m_lastBufferAt;
-    std::unique_ptr<PcmConverter> m_streamConverter;
+    std::unique_ptr<PcmConversion> m_streamConverter;
     bool m_streamEnded = false;
 
     QString m_path;

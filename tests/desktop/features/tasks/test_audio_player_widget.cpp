@@ -4,7 +4,7 @@
 #include "desktop/features/tasks/audio_player_widget.h"
 #include "desktop/features/tasks/task_detail_dialog.h"
 #include "desktop/widgets/plain_label.h"
-#include "platform/audio/linux/aac_file_writer.h"
+#include "ffmpeg/aac_file_writer.h"
 
 #include <QSlider>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "platform/audio/linux/pcm_converter.h"
+#include "ffmpeg/pcm_converter.h"
 
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/ffmpeg_support.h"
+#include "ffmpeg/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

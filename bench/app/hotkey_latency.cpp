@@ -1,5 +1,5 @@
-// bench_hotkeys: how soon the Start key records, on an X server of its own and the sound server
-// of the audio tests.
+// bench_app_hotkeys: how soon the Start key records, on an X server of its own and the sound
+// server of the audio tests (bench/app/run starts one when none is reachable).
 //   hotkey_to_recording_ms: from an XTest press of the Start key (no modifier) in the main area
 //     while nothing records, until the task recorder's first captured buffer arrives; the median
 //     of 10 presses. The pipeline's cloud side, tasks and screenshots are in memory; the hot
@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -66,9 +67,12 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 
 int main(int argc, char *argv[])
 {
+    // The application's console lines go to stderr with the progress; stdout carries the figure.
+    const int figures = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     test::X11TestDisplay display;
     if (!display.start()) {
-        std::fprintf(stderr, "bench_hotkeys: %s\n", qPrintable(display.errorString()));
+        std::fprintf(stderr, "bench_app_hotkeys: %s\n", qPrintable(display.errorString()));
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -126,7 +130,7 @@ int main(int argc, char *argv[])
         const qint64 pressed = clock.elapsed();
         physician.tap(start);
         if (!spinUntil([&] { return captured != 0; }, 10000)) {
-            std::fprintf(stderr, "bench_hotkeys: the recorder heard nothing after press %d\n", press + 1);
+            std::fprintf(stderr, "bench_app_hotkeys: the recorder heard nothing after press %d\n", press + 1);
             return 1;
         }
         latencies.push_back(double(captured - pressed));
@@ -138,8 +142,9 @@ int main(int argc, char *argv[])
     }
     std::sort(latencies.begin(), latencies.end());
     const double median = (latencies[4] + latencies[5]) / 2;
-    std::printf("hotkey_to_recording_ms: %.1f\n", median);
-    std::printf("hotkey_to_recording_ms_max: %.1f\n", latencies.back());
+    dprintf(figures, "hotkey_to_recording_ms %.1f\n", median);
+    std::fprintf(stderr, "bench app: hotkey_to_recording_ms %.1f  goal: <= 150 (slowest of the presses: %.1f)\n", median,
+                 latencies.back());
     delete observer;
     router.cancel();
     WindowManager::setInstance(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/linux/ffmpeg_codecs.h"
 #include "platform/audio/record_config.h"
 
 #include <QAudioFormat>
@@ -22,23 +23,23 @@ class PcmConverter;
 // with mode 0600 and becomes complete (playable) with `finish`. Every failure throws AudioError;
 // after a failure the writer is finished with and `abandon` removes the unusable file.
 // Not thread-affine: may be created on one thread and used on another, one at a time.
-class AacFileWriter
+class AacFileWriter final : public AacFileSink
 {
 public:
     // `input` is the format of the PCM handed to `write`; the file gets the config's sample
     // rate, channel count and bit rate.
     AacFileWriter(const QString &path, const RecordConfig &config, const QAudioFormat &input);
-    ~AacFileWriter();
+    ~AacFileWriter() override;
     AacFileWriter(const AacFileWriter &) = delete;
     AacFileWriter &operator=(const AacFileWriter &) = delete;
 
-    void write(QByteArrayView pcm);
+    void write(QByteArrayView pcm) override;
     // Encodes the rest, writes the file's index and closes it.
-    void finish();
+    void finish() override;
     // Closes and removes the file (it is not playable without `finish`).
-    void abandon();
+    void abandon() override;
 
-    const QString &path() const { return m_path; }
+    const QString &path() const override { return m_path; }
 
 private:
     void openFile();

@@ -1,4 +1,4 @@
-#include "platform/audio/linux/ffmpeg_support.h"
+#include "ffmpeg/ffmpeg_support.h"
 
 extern "C" {
 #include <libavutil/error.h>

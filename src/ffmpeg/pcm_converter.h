@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/linux/ffmpeg_codecs.h"
+
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,22 +18,22 @@ namespace kelvo {
 // Converts captured PCM (any rate, channel count and Qt sample format) to the rate, channel
 // count and FFmpeg sample format a consumer needs, collecting the result in a FIFO.
 // Throws AudioError when FFmpeg cannot set the conversion up.
-class PcmConverter
+class PcmConverter final : public PcmConversion
 {
 public:
     PcmConverter(const QAudioFormat &input, int outputRate, int outputChannels, AVSampleFormat outputFormat);
-    ~PcmConverter();
+    ~PcmConverter() override;
     PcmConverter(const PcmConverter &) = delete;
     PcmConverter &operator=(const PcmConverter &) = delete;
 
     // Converts whole input frames; a trailing partial frame is kept for the next call.
-    void push(QByteArrayView pcm);
+    void push(QByteArrayView pcm) override;
     // Converts what the resampler still holds (at the end of a recording).
-    void flush();
+    void flush() override;
 
     AVAudioFifo *fifo() const { return m_fifo; }
     // All converted samples as bytes (packed output formats only).
-    QByteArray takeAll();
+    QByteArray takeAll() override;
 
 private:
     void convert(const uint8_t *input, int frames);

@@ -1,8 +1,8 @@
-#include "platform/audio/linux/aac_file_writer.h"
+#include "ffmpeg/aac_file_writer.h"
 
 #include "platform/audio/audio_error.h"
-#include "platform/audio/linux/ffmpeg_support.h"
-#include "platform/audio/linux/pcm_converter.h"
+#include "ffmpeg/ffmpeg_support.h"
+#include "ffmpeg/pcm_converter.h"
 
 #include <QFile>
 

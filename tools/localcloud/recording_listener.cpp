@@ -1,5 +1,7 @@
 #include "recording_listener.h"
 
+#include "child_process.h"
+
 #include <QCoro/QCoroProcess>
 
 #include <QDir>
@@ -44,6 +46,7 @@ QCoro::Task<ProgramRun> runProgram(QString program, QStringList arguments, milli
     process.setProgram(executable);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    endWithLocalCloud(process);
     const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, std::chrono::seconds(10));
     if (!started) {
         run.outcome = process.error() == QProcess::FailedToStart ? ProgramRun::Outcome::missing : ProgramRun::Outcome::failed;

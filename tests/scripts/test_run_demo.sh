@@ -82,7 +82,7 @@ program_pid() { # NAME: the started process of that program name among the run's
 
 for ending in close term; do
   echo "test_run_demo: $ending"
-  KELVO_NO_BUILD=1 KELVO_BUILD_DIR=$build KELVO_CONFIG=$config \
+  KELVO_NO_BUILD=1 KELVO_BUILD_DIR=$build KELVO_CONFIG=$config KELVO_LOG_DIR=$work/logs \
     "$source_dir/scripts/run" --with-emr >"$work/run.log" 2>&1 &
   run_pid=$!
 

@@ -1,5 +1,7 @@
 #include "mrn_reader.h"
 
+#include "child_process.h"
+
 #include <QCoro/QCoroProcess>
 
 #include <QDir>
@@ -75,6 +77,7 @@ QCoro::Task<QString> ScreenReader::readText(QByteArray image) const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
+    endWithLocalCloud(process);
     process.setProgram(m_program);
     process.setArguments({file.fileName(), QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("11")});
     const bool started = co_await qCoro(process).start();

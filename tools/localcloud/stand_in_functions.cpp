@@ -50,15 +50,15 @@ const Section sections[] = {
     {"assessmentAndPlan", "assessmentAndPlanPref", "Assessment and plan", false},
 };
 
-// What the stand-in "hears" in a task: derived from the request only, so the same request
-// always gives the same note.
+// What the stand-in makes of a task: the note sections are derived from the request only, so
+// the same request always gives the same note; the transcript adds what was heard in the audio.
 struct Processed
 {
     QString transcript;
     Map noteUpdates;
 };
 
-Processed process(const QJsonObject &data)
+Processed process(const QJsonObject &data, const HeardRecording &heard)
 {
     const qsizetype audioBytes = QByteArray::fromBase64(text(data, "audioBase64").toLatin1()).size();
     const qsizetype screenshots = data.value(QStringLiteral("imagesBase64")).toArray().size();
@@ -70,7 +70,8 @@ Processed process(const QJsonObject &data)
                                   .arg(text(data, "timestamp"));
 
     Processed processed;
-    processed.transcript = QStringLiteral("Local transcript of ") + recording + QLatin1Char('.');
+    processed.transcript = QStringLiteral("Local transcript of ") + recording + QStringLiteral(".\n") + heard.audioLine +
+                           QLatin1Char('\n') + heard.heardLine;
     for (const Section &section : sections) {
         const QString line = QStringLiteral("%1 from %2.").arg(QLatin1String(section.heading), recording);
         const QString instruction = user.value(QLatin1String(section.preference)).toString().trimmed();
@@ -95,9 +96,10 @@ Processed process(const QJsonObject &data)
 
 } // namespace
 
-StandInFunctions::StandInFunctions(firestore::Firestore database, ScreenReader reader)
+StandInFunctions::StandInFunctions(firestore::Firestore database, ScreenReader reader, RecordingListener listener)
     : m_database(std::move(database))
     , m_reader(std::move(reader))
+    , m_listener(std::move(listener))
 {
 }
 
@@ -151,7 +153,9 @@ QCoro::Task<QJsonObject> StandInFunctions::processAiTaskV2(QString callerUid, QJ
     if (startStatus != taskStatusName(TaskStatus::processing))
         co_return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("status"), startStatus}};
 
-    const Processed processed = process(data);
+    const QByteArray audio = QByteArray::fromBase64(text(data, "audioBase64").toLatin1());
+    const HeardRecording heard = co_await m_listener.listen(audio);
+    const Processed processed = process(data, heard);
     // Completes the task and fills the patient's sections, unless the task was cancelled meanwhile.
     const QString endStatus = co_await m_database.runTransaction<QString>([&](Transaction &transaction) -> QCoro::Task<QString> {
         const DocumentSnapshot task = co_await transaction.get(taskDoc);

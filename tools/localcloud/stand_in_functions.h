@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mrn_reader.h"
+#include "recording_listener.h"
 
 #include "platform/firebase/firestore/firestore.h"
 
@@ -35,12 +36,14 @@ private:
 class StandInFunctions
 {
 public:
-    explicit StandInFunctions(firestore::Firestore database, ScreenReader reader = ScreenReader());
+    explicit StandInFunctions(firestore::Firestore database, ScreenReader reader = ScreenReader(),
+                              RecordingListener listener = RecordingListener());
 
     // Dispatches by function name.
     QCoro::Task<QJsonObject> run(QString name, QString callerUid, QJsonObject data);
 
-    // Marks the task `processing`, writes a transcript and note sections derived from the
+    // Marks the task `processing`, writes a transcript (the recording's size, then its length,
+    // levels and words as the listener heard them) and note sections derived from the
     // request into the task and the patient, then marks it `completed`. A task that is no
     // longer pending or processing is left alone and answered with `success` false and its status.
     QCoro::Task<QJsonObject> processAiTaskV2(QString callerUid, QJsonObject data);
@@ -61,6 +64,7 @@ private:
 
     firestore::Firestore m_database;
     ScreenReader m_reader;
+    RecordingListener m_listener;
 };
 
 } // namespace kelvo::localcloud

@@ -7,6 +7,7 @@
 
 #include "coro_wait.h"
 #include "emr_screenshot.h"
+#include "sample_recordings.h"
 #include "signed_in_local_cloud.h"
 
 #include "core/models/patient.h"
@@ -19,6 +20,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvo;
@@ -240,6 +243,74 @@ private slots:
         QCOMPARE(patient.assessmentAndPlan(), std::optional<QString>(notes.value("assessmentAndPlan").toString()));
         QCOMPARE(patient.transcripts()->value(0), transcript);
         QCOMPARE(patient.mrn(), std::optional<QString>(sample.mrn));
+    }
+
+    // The transcript says what was heard in the recording: its length and levels as FFmpeg
+    // decodes them, and the words pocketsphinx recognises (reported, not checked: the
+    // recognizer is weak on synthetic speech).
+    void processAiTaskV2ListensToTheRecording_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<double>("seconds"); // < 0: not decodable
+        QTest::newRow("speech") << QStringLiteral("speech") << 4.0;
+        QTest::newRow("silence") << QStringLiteral("silence") << 2.5;
+        QTest::newRow("garbage bytes") << QStringLiteral("garbage") << -1.0;
+        QTest::newRow("empty upload") << QStringLiteral("empty") << -1.0;
+    }
+    void processAiTaskV2ListensToTheRecording()
+    {
+        QFETCH(QString, recording);
+        QFETCH(double, seconds);
+        QTemporaryDir dir;
+        QByteArray audio;
+        if (recording == QLatin1String("speech"))
+            audio = test::speechM4a(QDir(dir.path()), QStringLiteral("The patient has had chest pain since this morning."), seconds);
+        else if (recording == QLatin1String("silence"))
+            audio = test::silentM4a(QDir(dir.path()), seconds);
+        else if (recording == QLatin1String("garbage"))
+            audio = QByteArray("not a recording\n").repeated(200);
+        QVERIFY2(recording == QLatin1String("empty") || !audio.isEmpty(), "espeak-ng or ffmpeg failed to make the recording");
+
+        const auto &sample = localcloud::samplePatients()[1];
+        makeTask(sample.id, QStringLiteral("pending"));
+        cloud_functions::ProcessTaskRequest request = processRequest(sample.id);
+        request.audio = audio;
+        const CallOutcome outcome = call(cloud_functions::processAiTaskV2, cloud_functions::processTaskData(request));
+        QCOMPARE(outcome.code, QString());
+        QCOMPARE(outcome.answer.value("success"), QVariant(true));
+
+        const auto task = read(QStringLiteral("patients/%1/tasks/%2").arg(sample.id, taskId));
+        QCOMPARE(task.get("status").toString(), QStringLiteral("completed"));
+        const QString transcript = task.get("transcript").toString();
+        const QStringList lines = transcript.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Local transcript of %1 bytes of audio/mp4 audio and 2 screenshot(s), recorded 2026-01-02 24:15:00.")
+                               .arg(audio.size()));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Heard: ")), qPrintable(lines[2]));
+        qInfo("%s: %s", qPrintable(recording), qPrintable(lines[2]));
+        if (seconds < 0) {
+            QVERIFY2(lines[1].startsWith(QStringLiteral("Audio: not decoded (")) && lines[1].endsWith(QLatin1Char(')')), qPrintable(lines[1]));
+            QCOMPARE(lines[2], QStringLiteral("Heard: not transcribed (audio not decoded)"));
+        } else {
+            static const QRegularExpression audioLine(
+                QStringLiteral("^Audio: (\\d+\\.\\d\\d) s, mean level (-?\\d+\\.\\d|-inf) dB, peak level (-?\\d+\\.\\d|-inf) dB$"));
+            const QRegularExpressionMatch match = audioLine.match(lines[1]);
+            QVERIFY2(match.hasMatch(), qPrintable(lines[1]));
+            QVERIFY2(qAbs(match.captured(1).toDouble() - seconds) <= 0.1, qPrintable(lines[1]));
+            // "-inf" reads as no number, which counts as silence.
+            bool measured = false;
+            const double mean = match.captured(2).toDouble(&measured);
+            const double peak = match.captured(3).toDouble();
+            if (recording == QLatin1String("speech")) {
+                QVERIFY2(measured && mean > -45 && peak > -20, qPrintable(lines[1]));
+                QVERIFY(lines[2] != QStringLiteral("Heard: nothing recognised") && !lines[2].contains(QStringLiteral("not transcribed")));
+            } else {
+                QVERIFY2(!measured || (mean <= -60 && peak <= -60), qPrintable(lines[1]));
+                QVERIFY(!lines[2].contains(QStringLiteral("not transcribed")));
+            }
+        }
+        const Patient patient = Patient::fromDocument(read(QStringLiteral("patients/") + sample.id));
+        QCOMPARE(patient.transcripts()->value(0), transcript);
     }
 
     void processAiTaskV2LeavesAClosedTaskAlone()

@@ -16,6 +16,7 @@
 #include "platform/state/scope.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,9 +42,10 @@ constexpr xcb_keysym_t kF12 = 0xffc9;
 // The seeded patient the record system shows, and the one a waiting recording is added to.
 const QString kPatientId = QStringLiteral("seed-patient-1");
 const QString kPatientName = QStringLiteral("Jordan Rivera");
+const QString kPatientLabel = QStringLiteral("Rivera, Jordan"); // as the panel names a patient
 const QString kPatientMrn = QStringLiteral("40021873");
 const QString kExistingPatientId = QStringLiteral("seed-patient-2");
-const QString kExistingPatientName = QStringLiteral("Samantha Chen");
+const QString kExistingPatientLabel = QStringLiteral("Chen, Samantha");
 
 void say(const QString &line)
 {
@@ -201,7 +203,7 @@ void ShiftRoad::recordTheSession()
     measured.start();
     waitUntil([&] { return m_log.contains(QStringLiteral("[CF] Patient identified: ") + kPatientId); }, 60000,
               QStringLiteral("the patient identified from the screenshot"));
-    waitUntil([&] { return panelLabel() == kPatientName; }, 20000, QStringLiteral("the panel showing the patient"));
+    waitUntil([&] { return panelLabel() == kPatientLabel; }, 20000, QStringLiteral("the panel showing the patient"));
     // Less the second the start waits before its screenshot and the screenshot's settling.
     m_shiftSeconds += seconds(measured) - 1.1;
     say(QStringLiteral("identified %1 in %2 s").arg(kPatientId).arg(seconds(session), 0, 'f', 2));
@@ -336,16 +338,32 @@ void ShiftRoad::nameWaitingRecordings()
     resolver = openResolver();
     QTabBar *tabs = resolver->tabs();
     const QPoint existingTab = tabs->mapToGlobal(tabs->tabRect(1).center());
-    check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(existingTab.x()),
+    check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(existingTab.x()),
                    QString::number(existingTab.y()), QStringLiteral("click"), QStringLiteral("1")}),
           QStringLiteral("xdotool could not click the tab"));
+    // The physician searches the list for the patient.
+    QLineEdit *search = nullptr;
+    waitUntil([&] { return (search = qobject_cast<QLineEdit *>(visibleIn(resolver, QStringLiteral("searchPatients"), false))) != nullptr; },
+              10000, QStringLiteral("the resolver's list of patients"));
+    click(search);
+    waitUntil([&] { return search->hasFocus(); }, 5000, QStringLiteral("the focus in the search field"));
+    typeText(QStringLiteral("Chen"));
     QWidget *choice = nullptr;
     waitUntil([&] {
-        for (QWidget *candidate : resolver->findChildren<QWidget *>(QStringLiteral("patientChoice")))
-            if (candidate->isVisible() && candidate->accessibleName() == kExistingPatientName)
-                return (choice = candidate) != nullptr;
-        return false;
-    }, 20000, QStringLiteral("the existing patient in the resolver's list"));
+        const QList<QWidget *> shown = resolver->findChildren<QWidget *>(QStringLiteral("patientChoice"));
+        int visibleChoices = 0;
+        for (QWidget *candidate : shown) {
+            if (!candidate->isVisible())
+                continue;
+            ++visibleChoices;
+            if (candidate->accessibleName() == kExistingPatientLabel)
+                choice = candidate;
+        }
+        return choice != nullptr && visibleChoices == 1;
+    }, 20000, QStringLiteral("the existing patient alone in the resolver's list"));
+    const QRect onScreen(choice->mapToGlobal(QPoint(0, 0)), choice->size());
+    check(QGuiApplication::primaryScreen()->geometry().contains(onScreen.center()),
+          QStringLiteral("the patient's row lies off the screen at %1,%2").arg(onScreen.center().x()).arg(onScreen.center().y()));
     picture(QStringLiteral("resolver-existing"));
     click(choice);
     ConfirmDialog *confirm = nullptr;
@@ -416,9 +434,10 @@ UnassignedTaskScreen *ShiftRoad::openResolver()
 
 void ShiftRoad::activateRecordSystem()
 {
-    check(runTool({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                   QString::number(m_emr->processId()), QStringLiteral("windowactivate"), QStringLiteral("--sync")}),
-          QStringLiteral("the record system could not be activated"));
+    // The physician clicks the record system's window: the window manager gives it the focus
+    // (xdotool's own status is no guide here, the focus and the panel are).
+    runTool({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(m_emr->processId()), QStringLiteral("windowactivate")});
     waitUntil([&] { return visible(QStringLiteral("miniApp")) != nullptr; }, 20000, QStringLiteral("the compact panel"));
 }
 
@@ -500,7 +519,7 @@ QString ShiftRoad::panelLabel() const
 void ShiftRoad::click(QWidget *widget)
 {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+    check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(centre.x()),
                    QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
           QStringLiteral("xdotool could not click ") + widget->objectName());
 }

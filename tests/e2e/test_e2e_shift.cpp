@@ -160,7 +160,7 @@ private slots:
         QProcess app;
         app.setProcessEnvironment(environment);
         app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        app.setProcessChannelMode(QProcess::SeparateChannels);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.setReadChannel(QProcess::StandardOutput);
         app.start(QStringLiteral(KELVO_E2E_SHIFT_APP), {});
         QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
@@ -187,8 +187,11 @@ private slots:
         }
         read();
         QVERIFY2(lines.filter(QStringLiteral("e2e: FAILED")).isEmpty(), qPrintable(lines.filter(QStringLiteral("e2e: FAILED")).join(QLatin1Char('\n'))));
-        QVERIFY2(!closeLine().isEmpty(), app.state() == QProcess::NotRunning ? "the program ended before the end of the road"
-                                                                            : "the road did not end in time");
+        QVERIFY2(!closeLine().isEmpty(), app.state() == QProcess::NotRunning
+                                             ? qPrintable(QStringLiteral("the program ended before the end of the road (%1, status %2)")
+                                                              .arg(app.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed") : QStringLiteral("exited"))
+                                                              .arg(app.exitCode()))
+                                             : "the road did not end in time");
 
         // 10: closing the window signs out, deletes the recording folder and ends with 0.
         const QStringList close = closeLine().split(QLatin1Char(' '));

@@ -8,7 +8,6 @@
 #include "core/services/recording_folder.h"
 #include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/tasks/confirm_dialog.h"
-#include "desktop/features/tasks/unassigned_task_screen.h"
 #include "desktop/hot_keys/note_text.h"
 #include "desktop/router/go_router.h"
 #include "desktop/router/router_view.h"
@@ -295,24 +294,24 @@ void ShiftRoad::nameWaitingRecordings()
     m_step = QStringLiteral("9");
     const QString firstTask = recordWithoutPatient();
     picture(QStringLiteral("waiting-task"));
-    UnassignedTaskScreen *resolver = openResolver();
+    openResolver();
     picture(QStringLiteral("resolver-demographics"));
-    const auto field = [&](const char *name) {
-        auto *edit = resolver->findChild<QLineEdit *>(QLatin1String(name));
-        check(edit && edit->isVisible(), QStringLiteral("the resolver has no field ") + QLatin1String(name));
-        return edit;
-    };
+    // The resolver's content is made anew when the window changes size: every look-up is fresh.
+    const auto field = [&](const char *name) { return qobject_cast<QLineEdit *>(visible(QLatin1String(name), resolver())); };
     const QList<std::pair<const char *, QString>> typed{
         {"lastName", QStringLiteral("Brooks")}, {"firstName", QStringLiteral("Taylor")}, {"mrn", QStringLiteral("40099911")}};
     for (const auto &[name, text] : typed) {
-        QLineEdit *edit = field(name);
-        click(edit);
-        waitUntil([&] { return edit->hasFocus(); }, 5000, QStringLiteral("the focus in ") + QLatin1String(name));
+        waitUntil([&] {
+            QLineEdit *edit = field(name);
+            if (edit && !edit->hasFocus())
+                click(edit);
+            return edit && edit->hasFocus();
+        }, 15000, QStringLiteral("the focus in ") + QLatin1String(name));
         typeText(text);
-        waitUntil([&] { return edit->text() == text; }, 10000, QStringLiteral("the typed ") + QLatin1String(name));
+        waitUntil([&] { return field(name) && field(name)->text() == text; }, 10000, QStringLiteral("the typed ") + QLatin1String(name));
     }
     picture(QStringLiteral("resolver-typed"));
-    click(visibleIn(resolver, QStringLiteral("createPatient")));
+    click(visibleIn(resolver(), QStringLiteral("createPatient")));
     QString named;
     waitUntil([&] {
         for (const QJsonObject &candidate : m_cloud.collection(QStringLiteral("patients"))) {
@@ -335,31 +334,32 @@ void ShiftRoad::nameWaitingRecordings()
     // The second: back in the record system, recorded without a patient, added to one already listed.
     activateRecordSystem();
     const QString secondTask = recordWithoutPatient();
-    resolver = openResolver();
-    QTabBar *tabs = resolver->tabs();
+    openResolver();
+    QTabBar *tabs = qobject_cast<QTabBar *>(visibleIn(resolver(), QStringLiteral("resolverTabs")));
     const QPoint existingTab = tabs->mapToGlobal(tabs->tabRect(1).center());
     check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(existingTab.x()),
                    QString::number(existingTab.y()), QStringLiteral("click"), QStringLiteral("1")}),
           QStringLiteral("xdotool could not click the tab"));
     // The physician searches the list for the patient.
-    QLineEdit *search = nullptr;
-    waitUntil([&] { return (search = qobject_cast<QLineEdit *>(visibleIn(resolver, QStringLiteral("searchPatients"), false))) != nullptr; },
-              10000, QStringLiteral("the resolver's list of patients"));
-    click(search);
-    waitUntil([&] { return search->hasFocus(); }, 5000, QStringLiteral("the focus in the search field"));
-    typeText(QStringLiteral("Chen"));
-    QWidget *choice = nullptr;
     waitUntil([&] {
-        const QList<QWidget *> shown = resolver->findChildren<QWidget *>(QStringLiteral("patientChoice"));
+        auto *search = qobject_cast<QLineEdit *>(visible(QStringLiteral("searchPatients"), resolver()));
+        if (search && !search->hasFocus())
+            click(search);
+        return search && search->hasFocus();
+    }, 15000, QStringLiteral("the focus in the search field"));
+    typeText(QStringLiteral("Chen"));
+    QPointer<QWidget> choice;
+    waitUntil([&] {
+        choice = nullptr;
         int visibleChoices = 0;
-        for (QWidget *candidate : shown) {
+        for (QWidget *candidate : resolver()->findChildren<QWidget *>(QStringLiteral("patientChoice"))) {
             if (!candidate->isVisible())
                 continue;
             ++visibleChoices;
             if (candidate->accessibleName() == kExistingPatientLabel)
                 choice = candidate;
         }
-        return choice != nullptr && visibleChoices == 1;
+        return choice && visibleChoices == 1;
     }, 20000, QStringLiteral("the existing patient alone in the resolver's list"));
     const QRect onScreen(choice->mapToGlobal(QPoint(0, 0)), choice->size());
     check(QGuiApplication::primaryScreen()->geometry().contains(onScreen.center()),
@@ -412,7 +412,7 @@ QString ShiftRoad::recordWithoutPatient()
 }
 
 // The waiting task's row in the panel: "Enter patient details or add to existing patient".
-UnassignedTaskScreen *ShiftRoad::openResolver()
+void ShiftRoad::openResolver()
 {
     QWidget *resolve = nullptr;
     waitUntil([&] {
@@ -423,13 +423,15 @@ UnassignedTaskScreen *ShiftRoad::openResolver()
         return false;
     }, 30000, QStringLiteral("the waiting task's resolve button"));
     click(resolve);
-    UnassignedTaskScreen *screen = nullptr;
-    waitUntil([&] { return (screen = qobject_cast<UnassignedTaskScreen *>(visible(QStringLiteral("unassignedTaskScreen")))) != nullptr; },
-              20000, QStringLiteral("the resolver"));
     // The window grows to the large one first; the screen's content follows.
-    waitUntil([&] { return screen->isVisible() && visibleIn(screen, QStringLiteral("resolverTabs"), false) != nullptr; }, 20000,
-              QStringLiteral("the resolver's content"));
-    return screen;
+    waitUntil([&] { return m_window.width() >= 600 && resolver() && visible(QStringLiteral("resolverTabs"), resolver()); }, 20000,
+              QStringLiteral("the resolver in the large window"));
+}
+
+// The resolver on screen now, or null.
+QWidget *ShiftRoad::resolver() const
+{
+    return visible(QStringLiteral("unassignedTaskScreen"));
 }
 
 void ShiftRoad::activateRecordSystem()

@@ -24,7 +24,6 @@
 
 namespace kelvo {
 class MainWindow;
-class UnassignedTaskScreen;
 }
 
 namespace kelvo::test {
@@ -56,7 +55,8 @@ private:
     void insertTheNote();
     void nameWaitingRecordings();
     QString recordWithoutPatient();
-    UnassignedTaskScreen *openResolver();
+    void openResolver();
+    QWidget *resolver() const;
     void activateRecordSystem();
 
     // Waits and checks.

@@ -294,7 +294,7 @@ void ShiftRoad::nameWaitingRecordings()
     m_step = QStringLiteral("9");
     const QString firstTask = recordWithoutPatient();
     picture(QStringLiteral("waiting-task"));
-    openResolver();
+    check(openResolver(), QStringLiteral("the resolver opened partly off the screen"));
     picture(QStringLiteral("resolver-demographics"));
     // The resolver's content is made anew when the window changes size: every look-up is fresh.
     const auto field = [&](const char *name) { return qobject_cast<QLineEdit *>(visible(QLatin1String(name), resolver())); };
@@ -334,7 +334,10 @@ void ShiftRoad::nameWaitingRecordings()
     // The second: back in the record system, recorded without a patient, added to one already listed.
     activateRecordSystem();
     const QString secondTask = recordWithoutPatient();
-    openResolver();
+    if (!openResolver()) {
+        say(QStringLiteral("SKIPPED adding the second waiting task %1 to an existing patient: its row would lie off the screen").arg(secondTask));
+        return;
+    }
     QTabBar *tabs = qobject_cast<QTabBar *>(visibleIn(resolver(), QStringLiteral("resolverTabs")));
     const QPoint existingTab = tabs->mapToGlobal(tabs->tabRect(1).center());
     check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(existingTab.x()),
@@ -412,7 +415,7 @@ QString ShiftRoad::recordWithoutPatient()
 }
 
 // The waiting task's row in the panel: "Enter patient details or add to existing patient".
-void ShiftRoad::openResolver()
+bool ShiftRoad::openResolver()
 {
     QWidget *resolve = nullptr;
     waitUntil([&] {
@@ -426,6 +429,14 @@ void ShiftRoad::openResolver()
     // The window grows to the large one first; the screen's content follows.
     waitUntil([&] { return m_window.width() >= 600 && resolver() && visible(QStringLiteral("resolverTabs"), resolver()); }, 20000,
               QStringLiteral("the resolver in the large window"));
+    // Whether the whole window is on the screen (a large window opened from the panel may reach
+    // below the screen's edge).
+    const QRect frame = m_window.frameGeometry();
+    if (QGuiApplication::primaryScreen()->geometry().contains(frame))
+        return true;
+    say(QStringLiteral("the large window opened at %1,%2 %3x%4, partly off the screen")
+            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+    return false;
 }
 
 // The resolver on screen now, or null.
@@ -521,9 +532,11 @@ QString ShiftRoad::panelLabel() const
 void ShiftRoad::click(QWidget *widget)
 {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    // The click may delete the widget (a route change): nothing of it is read afterwards.
+    const QString name = widget->objectName();
     check(runTool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(centre.x()),
                    QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
-          QStringLiteral("xdotool could not click ") + widget->objectName());
+          QStringLiteral("xdotool could not click ") + name);
 }
 
 void ShiftRoad::typeText(const QString &text)

@@ -55,7 +55,7 @@ private:
     void insertTheNote();
     void nameWaitingRecordings();
     QString recordWithoutPatient();
-    void openResolver();
+    bool openResolver();
     QWidget *resolver() const;
     void activateRecordSystem();
 

@@ -3,6 +3,7 @@
 // sequence into the record system's fields, Control+Insert pastes the whole note, and on the
 // login screen a key does nothing.
 #include "coro_wait.h"
+#include "default_note_fields.h"
 #include "emr_standin.h"
 #include "hot_key_fixture.h"
 #include "x11_display.h"
@@ -97,15 +98,7 @@ private slots:
         // Insert Note: the default sequence into the record system's fields, in Tab order.
         const Patient patient = averyRecord();
         const NoteSections sections = NoteSections::of(patient);
-        const QMap<QString, QString> expected{
-            {QStringLiteral("hpi"), QStringLiteral("..prelim\n") + sections.history},
-            {QStringLiteral("ros"), sections.ros},
-            {QStringLiteral("physicalExam"), sections.physicalExam},
-            {QStringLiteral("procedures"), sections.procedures},
-            {QStringLiteral("edCourse"), QString()},
-            {QStringLiteral("reassessment"), sections.reassessments},
-            {QStringLiteral("assessmentAndPlan"), sections.assessmentAndPlan},
-        };
+        const QMap<QString, QString> expected = defaultSequenceFields(sections);
         QVERIFY(xdotoolKey(QStringLiteral("F10")));
         QVERIFY(log.contains(QStringLiteral("Note insertion hotkey pressed!")));
         QTRY_COMPARE_WITH_TIMEOUT(world.completed, QStringList{QStringLiteral("p1")}, 30000);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
+#include <QImage>
 #include <QWidget>
 
 #include "coro_wait.h"
@@ -344,6 +345,24 @@ private slots:
         QTest::qWait(100);
         QVERIFY(xdotool({"mouseup", "1"}));
         QTRY_COMPARE_WITH_TIMEOUT(m_outside->frameRect(m_id).topLeft(), QPoint(220, 180), 10000);
+    }
+
+    void backgroundLeavesThePagesTheirColour()
+    {
+        // The window's colour lies beneath the pages: a page that fills its background keeps the
+        // theme's colour under a see-through window, and an opaque colour shows where none paints.
+        auto *page = new QWidget(m_window.get());
+        page->setAutoFillBackground(true);
+        page->setGeometry(0, 0, 200, 300);
+        page->show();
+        const QColor themed = page->palette().color(QPalette::Window);
+        QVERIFY(await(m_manager->setBackgroundColor(QColor(0, 0, 0, 0))));
+        QCOMPARE(page->palette().color(QPalette::Window), themed);
+
+        QVERIFY(await(m_manager->setBackgroundColor(QColor(Qt::red))));
+        const QImage shown = m_window->grab().toImage();
+        QCOMPARE(shown.pixelColor(300, 150), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(100, 150), themed);
     }
 
     void closeIsReportedWhilePrevented()

@@ -25,16 +25,20 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -564,6 +568,25 @@ QCoro::Task<> UnassignedTaskScreen::leave(std::optional<QString> patientId)
 
 // Opening the resolver -----------------------------------------------------------------------
 
+namespace {
+
+// The large window at a remembered place, moved as little as needed to lie wholly on the screen
+// that holds its centre (a place remembered on another screen layout may reach past its edge).
+QRect onScreen(QRect bounds)
+{
+    const QScreen *screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bounds;
+    const QRect area = screen->availableGeometry();
+    bounds.moveLeft(std::max(area.left(), std::min(bounds.left(), area.right() + 1 - bounds.width())));
+    bounds.moveTop(std::max(area.top(), std::min(bounds.top(), area.bottom() + 1 - bounds.height())));
+    return bounds;
+}
+
+} // namespace
+
 QCoro::Task<> openUnassignedTaskResolver(Scope &scope, QString taskId)
 {
     const std::shared_ptr<GoRouter> router = scope.read(goRouterProvider);
@@ -582,7 +605,7 @@ QCoro::Task<> openUnassignedTaskResolver(Scope &scope, QString taskId)
             QCoro::Task<bool> centred = window->center();
             co_await std::move(centred);
         } else {
-            const QRect bounds(*largePosition, compactpanel::largeWindowSize);
+            const QRect bounds = onScreen(QRect(*largePosition, compactpanel::largeWindowSize));
             QCoro::Task<bool> placed = window->setBounds(bounds);
             co_await std::move(placed);
         }

@@ -5,6 +5,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -563,11 +565,10 @@ QCoro::Task<bool> X11WindowManager::setBackgroundColor(QColor color)
 {
     if (!m_widget)
         co_return false;
-    QPalette palette = m_widget->palette();
-    palette.setColor(QPalette::Window, color);
-    m_widget->setPalette(palette);
-    // A transparent colour leaves the translucent window's pixels clear.
-    m_widget->setAutoFillBackground(color.alpha() > 0);
+    // Painted beneath the content rather than put in the window's palette, which every page
+    // inherits: a transparent colour there would leave each page that fills its background with
+    // the theme's window colour see-through, black on a desktop without a compositor.
+    m_backgroundColor = color;
     m_widget->update();
     co_return true;
 }
@@ -648,6 +649,12 @@ bool X11WindowManager::nativeEventFilter(const QByteArray &eventType, void *mess
 
 bool X11WindowManager::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_widget && event->type() == QEvent::Paint && m_backgroundColor.alpha() > 0) {
+        // Before the window's own painting; a translucent window starts each paint cleared.
+        QPainter painter(m_widget);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), m_backgroundColor);
+    }
     if (watched == m_widget && event->type() == QEvent::Close && m_preventClose) {
         event->ignore();
         post(&WindowListener::onWindowClose);

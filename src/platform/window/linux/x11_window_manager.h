@@ -6,6 +6,7 @@
 #include "platform/window/window_manager.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QColor>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -139,6 +140,7 @@ private:
     void post(void (WindowListener::*event)());
 
     QPointer<QWidget> m_widget;
+    QColor m_backgroundColor = Qt::transparent;
     xcb_connection_t *m_connection;
     xcb_window_t m_window = XCB_NONE;
     xcb_window_t m_root = XCB_NONE;

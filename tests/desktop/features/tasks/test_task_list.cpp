@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -399,9 +400,19 @@ private slots:
         QTest::newRow("panel, no position")
             << QSize(260, 85) << std::optional<QPoint>() << "/resolveTask/t1?fromMini=true"
             << QStringList{"setSize 800x600", "center", "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
+        // The remembered place as it is when the large window fits there, else moved just onto
+        // the screen (the test's screen is at most a few pixels wider than the large window).
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint fits = area.topLeft() + QPoint(0, 20);
         QTest::newRow("panel, position")
-            << QSize(260, 85) << std::optional<QPoint>(QPoint(100, 80)) << "/resolveTask/t1?fromMini=true"
-            << QStringList{"setBounds 100,80 800x600", "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
+            << QSize(260, 85) << std::optional<QPoint>(fits) << "/resolveTask/t1?fromMini=true"
+            << QStringList{QStringLiteral("setBounds %1,%2 800x600").arg(fits.x()).arg(fits.y()),
+                           "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
+        const QPoint pastTheEdge = area.topLeft() + QPoint(area.width(), 20);
+        QTest::newRow("panel, position past the screen's edge")
+            << QSize(260, 85) << std::optional<QPoint>(pastTheEdge) << "/resolveTask/t1?fromMini=true"
+            << QStringList{QStringLiteral("setBounds %1,%2 800x600").arg(area.right() + 1 - 800).arg(fits.y()),
+                           "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
     }
 
     void openResolver()

@@ -7,6 +7,7 @@
 #include "desktop/hot_keys/hot_key_ports.h"
 #include "desktop/hot_keys/hot_key_registration.h"
 #include "desktop/hot_keys/note_insertion.h"
+#include "desktop/hot_keys/real_patient_read.h"
 #include "desktop/router/go_router.h"
 #include "platform/async/async_error.h"
 #include "platform/async/detached_task.h"
@@ -40,8 +41,8 @@ std::shared_ptr<AIRepository> pipelineOf(Scope &scope)
     return scope.read(aiRepositoryProvider);
 }
 
-// Control+Start on the route's patient: starts only once the record, read with the note keys'
-// bounded wait, is a real patient. A missing record, a placeholder, a record that never came or
+// Control+Start on the route's patient: starts only once the record, read as the note keys read
+// it, is a real patient. A missing record, a placeholder, a record that never came or
 // could not be read is refused with a line and the short message, and nothing records.
 QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pipeline,
                              std::shared_ptr<SnackbarMessenger> messenger, QString patientId)
@@ -50,11 +51,13 @@ QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pi
         consoleLog(line);
         messenger->setMessage(noPatientMessage);
     };
-    std::optional<Patient> record;
+    std::optional<PatientRefusal> refusal;
     QString failure;
     try {
-        QCoro::Task<std::optional<Patient>> read = firstRecord(ports.patientRecord(patientId), NoteInsertion::patientWait);
-        record = co_await std::move(read);
+        QCoro::Task<std::variant<Patient, PatientRefusal>> read = readRealPatient(ports.patientRecord(patientId), patientId);
+        const std::variant<Patient, PatientRefusal> record = co_await std::move(read);
+        if (const PatientRefusal *refused = std::get_if<PatientRefusal>(&record))
+            refusal = *refused;
     } catch (...) {
         failure = describeException(std::current_exception());
     }
@@ -62,12 +65,9 @@ QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pi
         refuse(QStringLiteral("Patient record could not be read, cannot start AI: ") + failure);
         co_return;
     }
-    if (!record) {
-        refuse(QStringLiteral("Patient record did not arrive, cannot start AI"));
-        co_return;
-    }
-    if (!isRealPatient(*record, patientId)) {
-        refuse(QStringLiteral("No patient selected, cannot start AI"));
+    if (refusal) {
+        refuse(*refusal == PatientRefusal::NotArrived ? QStringLiteral("Patient record did not arrive, cannot start AI")
+                                                      : QStringLiteral("No patient selected, cannot start AI"));
         co_return;
     }
     QCoro::Task<> started = pipeline->startSelectedPatient(patientId);

@@ -5,10 +5,8 @@
 #include "desktop/features/reported_action.h"
 #include "desktop/hot_keys/hot_key_ports.h"
 #include "desktop/hot_keys/note_typing.h"
+#include "desktop/hot_keys/real_patient_read.h"
 #include "desktop/router/go_router.h"
-#include "platform/async/async_error.h"
-#include "platform/async/clock.h"
-#include "platform/async/one_shot_event.h"
 #include "platform/log/console_log.h"
 #include "platform/state/state.h"
 
@@ -37,38 +35,6 @@ private:
 };
 
 } // namespace
-
-bool isRealPatient(const Patient &patient, const QString &patientId)
-{
-    return patient.id() == patientId && !patient.isUnidentified() && !(patient == Patient::unreadable(patientId));
-}
-
-QCoro::Task<std::optional<Patient>> firstRecord(Stream<Patient> records, std::chrono::milliseconds bound)
-{
-    auto arrived = std::make_shared<OneShotEvent>();
-    auto record = std::make_shared<std::optional<Patient>>();
-    auto failure = std::make_shared<std::optional<AsyncError>>();
-    Subscription listening = records.listen(
-        [arrived, record](const Patient &patient) {
-            if (arrived->hasFired())
-                return;
-            *record = patient;
-            arrived->fire();
-        },
-        [arrived, failure](const AsyncError &error) {
-            if (arrived->hasFired())
-                return;
-            *failure = error;
-            arrived->fire();
-        });
-    ClockTimer timeout = Clock::instance().startTimer(bound, [arrived] { arrived->fire(); });
-    QCoro::Task<> waited = arrived->wait();
-    co_await std::move(waited);
-    listening.cancel();
-    if (*failure)
-        (*failure)->rethrow();
-    co_return std::optional<Patient>(*record);
-}
 
 NoteInsertion::NoteInsertion(Scope &scope)
     : m_scope(scope)
@@ -133,14 +99,12 @@ QCoro::Task<std::optional<Patient>> NoteInsertion::patientToType(QString patient
 {
     const auto self = shared_from_this();
     const HotKeyPorts ports = m_scope.read(hotKeyPortsProvider);
-    QCoro::Task<std::optional<Patient>> read = firstRecord(ports.patientRecord(patientId), patientWait);
-    const std::optional<Patient> record = co_await std::move(read);
-    if (!record) {
-        refuse(QStringLiteral("Patient record did not arrive, cannot copy note"), noPatientMessage);
-        co_return std::nullopt;
-    }
-    if (!isRealPatient(*record, patientId)) {
-        refuse(noPatientLine, noPatientMessage);
+    QCoro::Task<std::variant<Patient, PatientRefusal>> read = readRealPatient(ports.patientRecord(patientId), patientId);
+    const std::variant<Patient, PatientRefusal> record = co_await std::move(read);
+    if (const PatientRefusal *refusal = std::get_if<PatientRefusal>(&record)) {
+        refuse(*refusal == PatientRefusal::NotArrived ? QStringLiteral("Patient record did not arrive, cannot copy note")
+                                                      : noPatientLine,
+               noPatientMessage);
         co_return std::nullopt;
     }
     if (ports.ownWindowHasFocus && ports.ownWindowHasFocus()) {
@@ -150,7 +114,7 @@ QCoro::Task<std::optional<Patient>> NoteInsertion::patientToType(QString patient
     }
     // The line carries the patient's id in place of the name.
     consoleLog(QStringLiteral("copying patient name: ") + patientId);
-    co_return std::optional<Patient>(*record);
+    co_return std::get<Patient>(record);
 }
 
 QCoro::Task<> NoteInsertion::type(Kind kind, Patient patient)

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/models/patient.h"
-#include "platform/async/stream.h"
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -20,16 +18,14 @@ class Scope;
 // router, the patient and the preferences of the root scope at that moment.
 //
 // A press types nothing when there is no patient on the current route, when the record is the
-// empty one or an unidentified placeholder, when it does not arrive within patientWait, or when
-// Kelvo's own window has the keyboard focus (the note would land in Kelvo's own fields). The
+// empty one or an unidentified placeholder, when it does not arrive within patientRecordWait, or
+// when Kelvo's own window has the keyboard focus (the note would land in Kelvo's own fields). The
 // patient is marked completed, and the router returns to /0, only after the whole sequence ran;
 // a sequence that failed part-way is printed and shown and leaves the patient open. While one
 // sequence runs, a second press of either key is ignored, so two never interleave.
 class NoteInsertion final : public std::enable_shared_from_this<NoteInsertion>
 {
 public:
-    static constexpr std::chrono::milliseconds patientWait{10000};
-
     explicit NoteInsertion(Scope &scope);
 
     // What the two keys do (after their console line). Refusals and failures are printed and
@@ -51,14 +47,5 @@ private:
     Scope &m_scope;
     bool m_running = false;
 };
-
-// Whether a record read for `patientId` is a real patient the keys may act on: the record of
-// that id itself (not the empty record of a missing document), readable, and no unidentified
-// placeholder.
-bool isRealPatient(const Patient &patient, const QString &patientId);
-
-// The first record of a stream, or none when none came within `bound`; an error of the stream
-// passes to the caller.
-QCoro::Task<std::optional<Patient>> firstRecord(Stream<Patient> records, std::chrono::milliseconds bound);
 
 } // namespace kelvo

@@ -8,7 +8,7 @@
 #include "core/providers/hot_key_settings.h"
 #include "desktop/hot_keys/hot_key_observer.h"
 #include "desktop/hot_keys/hot_key_registration.h"
-#include "desktop/hot_keys/note_insertion.h"
+#include "desktop/hot_keys/real_patient_read.h"
 #include "platform/log/console_log.h"
 
 #include <QtTest>
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(world.hotKeys->press(key), 1);
         settle();
         // A record that never comes is given up after the bounded wait.
-        world.clock.advance(NoteInsertion::patientWait);
+        world.clock.advance(patientRecordWait);
         settle();
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(world.pipeline->calls, calls);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/models/patient.h"
+#include "platform/async/stream.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <variant>
+
+namespace kelvo {
+
+// How long a hot key waits for the route's patient record before it gives up.
+inline constexpr std::chrono::milliseconds patientRecordWait{10000};
+
+// Why a hot key refuses the route's patient record. Each key prints its own line for each.
+enum class PatientRefusal {
+    // Nothing came within patientRecordWait.
+    NotArrived,
+    // The empty record of a missing document, an unreadable record or an unidentified placeholder.
+    NotAPatient,
+};
+
+// The first record of `records` (the live record of `patientId`), when it is a real patient the
+// keys may act on, or why it is refused. An error of the stream passes to the caller.
+QCoro::Task<std::variant<Patient, PatientRefusal>> readRealPatient(Stream<Patient> records, QString patientId);
+
+} // namespace kelvo

@@ -134,13 +134,7 @@ void ShiftRoad::run()
         turnCompact();
         recordTheSession();
         insertTheNote();
-        // The recordings without a patient are not yet steady under load (the window opened from
-        // the panel for the resolver may turn compact again or open partly off the screen): run
-        // them only when asked for.
-        if (qEnvironmentVariableIsSet("KELVO_E2E_WAITING_RECORDINGS"))
-            nameWaitingRecordings();
-        else
-            say(QStringLiteral("SKIPPED the recordings without a patient (KELVO_E2E_WAITING_RECORDINGS unset)"));
+        nameWaitingRecordings();
 
         say(QStringLiteral("e2e_shift_s %1").arg(m_shiftSeconds, 0, 'f', 2));
         m_step = QStringLiteral("10");
@@ -338,18 +332,10 @@ void ShiftRoad::nameWaitingRecordings()
     picture(QStringLiteral("named-and-processed"));
 
     // The second: back in the record system, recorded without a patient, added to one already
-    // listed. Not yet steady on a loaded machine (the large window may open partly off the screen,
-    // the resolver's content is rebuilt under the pointer): run only when asked for.
-    if (!qEnvironmentVariableIsSet("KELVO_E2E_EXISTING_PATIENT")) {
-        say(QStringLiteral("SKIPPED adding a waiting task to an existing patient (KELVO_E2E_EXISTING_PATIENT unset)"));
-        return;
-    }
+    // listed.
     activateRecordSystem();
     const QString secondTask = recordWithoutPatient();
-    if (!openResolver()) {
-        say(QStringLiteral("SKIPPED adding the second waiting task %1 to an existing patient: its row would lie off the screen").arg(secondTask));
-        return;
-    }
+    check(openResolver(), QStringLiteral("the resolver opened partly off the screen"));
     check(resolver() != nullptr, QStringLiteral("the resolver went away"));
     QTabBar *tabs = qobject_cast<QTabBar *>(visibleIn(resolver(), QStringLiteral("resolverTabs")));
     const QPoint existingTab = tabs->mapToGlobal(tabs->tabRect(1).center());

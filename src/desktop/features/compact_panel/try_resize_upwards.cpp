@@ -12,8 +12,17 @@ namespace kelvo {
 
 namespace {
 
+// Only the panel grows and shrinks with its rows. The window may have been made large meanwhile
+// (the resolver opened from the panel as a task came in): that window keeps its size and place.
+bool isPanel(const WindowManager &window)
+{
+    return window.size().width() <= compactpanel::moveThresholdWidth;
+}
+
 QCoro::Task<> resize(std::shared_ptr<WindowManager> window, int height)
 {
+    if (!isPanel(*window))
+        co_return;
     // The bounds are read before the minimum size is set: a window manager makes a window that
     // is lower than its new minimum taller at once, keeping its top, which would move the bottom
     // edge that this keeps in place.
@@ -23,6 +32,8 @@ QCoro::Task<> resize(std::shared_ptr<WindowManager> window, int height)
         printWindowRequestFailure(QStringLiteral("the minimum size was not applied"));
         co_return;
     }
+    if (!isPanel(*window))
+        co_return;
     const int top = bounds.y() + bounds.height() - height;
     if (top < 0) {
         startWindowRequest([height](WindowManager &w) { return w.setSize(QSize(compactpanel::width, height)); });

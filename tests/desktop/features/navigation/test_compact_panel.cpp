@@ -289,15 +289,19 @@ private slots:
     void sizeEffect_data()
     {
         QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("room above") << 400 << QStringList{"setMinimumSize 260x85", "setBounds 1150,365 260x85", "setAsFrameless"};
-        QTest::newRow("top would leave the screen") << 10 << QStringList{"setMinimumSize 260x85", "setSize 260x85"};
+        QTest::newRow("room above") << 400 << 260 << QStringList{"setMinimumSize 260x85", "setBounds 1150,365 260x85", "setAsFrameless"};
+        QTest::newRow("top would leave the screen") << 10 << 260 << QStringList{"setMinimumSize 260x85", "setSize 260x85"};
+        // The resolver opened from the panel made the window large before the panel went away.
+        QTest::newRow("window made large") << 100 << 800 << QStringList{};
     }
 
     // A new panel with no tasks keeps its size; a new task raises it by 35, its bottom fixed.
     void sizeEffect()
     {
         QFETCH(int, top);
+        QFETCH(int, width);
         QFETCH(QStringList, calls);
         NavigationFixture f;
         asPanel(f);
@@ -305,6 +309,7 @@ private slots:
         f.windowManager->calls.clear();
         f.frames();
         QCOMPARE(f.windowManager->calls, QStringList{});
+        f.windowManager->windowSize.setWidth(width);
         setRecentTasks(*f.scope, 1);
         f.frames();
         QCOMPARE(f.windowManager->calls, calls);

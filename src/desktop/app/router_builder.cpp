@@ -74,7 +74,9 @@ void RouterBuilder::build()
             key->install(this, this);
     }
     const AppTheme theme = buildAppTheme(brightnessFor(m_ref.watch(appThemeModeProvider), m_ref));
-    if (activeTheme().brightness != theme.brightness || activeTheme().styleSheet != theme.styleSheet)
+    // The first build puts its theme in force even when it equals the light theme that
+    // activeTheme() gives before any was applied.
+    if (!m_themeBuilt || activeTheme().brightness != theme.brightness || activeTheme().styleSheet != theme.styleSheet)
         m_themeFade->change(theme, m_themeBuilt);
     m_themeBuilt = true;
     m_snackbar->setStyleSheet(QStringLiteral("QLabel#snackbar { background: %1; color: %2; border-radius: 4px;"

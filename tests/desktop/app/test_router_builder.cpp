@@ -98,6 +98,15 @@ private slots:
         m_installed.reset();
     }
 
+    // The first build puts the theme in force on the application, even the light theme that a
+    // process starts with before any was applied. First here, while no test has applied one.
+    void firstThemeInForceOnTheApplication()
+    {
+        QVERIFY(!activeTheme().styleSheet.isEmpty());
+        QCOMPARE(qApp->styleSheet(), activeTheme().styleSheet);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), activeTheme().palette.color(QPalette::Window));
+    }
+
     void showsTheRoutersFirstScreen()
     {
         QCOMPARE(m_scope->read(goRouterProvider)->state().uri, QStringLiteral("/login"));

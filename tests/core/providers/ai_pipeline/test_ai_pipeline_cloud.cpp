@@ -2,11 +2,10 @@
 // physician's sessions write real task documents, which the queue sends to processAiTaskV2.
 // The pipeline runs on its real ports; only the recorder under the task recorder service and
 // the screen are stand-ins, and time is a manual clock that the waits below drive.
-#include "coro_wait.h"
+#include "cloud_session_fixture.h"
 #include "emr_screenshot.h"
 #include "fake_audio_recorder.h"
 #include "seed.h"
-#include "signed_in_local_cloud.h"
 
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
@@ -41,13 +40,10 @@ QStringList snackBars(const ConsoleLogCapture &log)
 
 } // namespace
 
-class TestAiPipelineCloud : public QObject
+class TestAiPipelineCloud : public QObject, public test::CloudSessionFixture
 {
     Q_OBJECT
 
-    ManualClock m_clock{QDateTime::currentDateTime()};
-    std::optional<ScopedClock> m_installedClock;
-    test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
     std::shared_ptr<QSettingsPreferenceStore> m_store;
     std::shared_ptr<test::FakeAudioRecorder::Script> m_recorder;
@@ -55,14 +51,6 @@ class TestAiPipelineCloud : public QObject
     std::unique_ptr<Scope> m_scope;
 
     CloudFunctionsAIRepository &ai() { return static_cast<CloudFunctionsAIRepository &>(*m_scope->read(aiRepositoryProvider)); }
-
-    template<typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return test::waitFor(std::move(task), 60000, &m_clock);
-    }
-
-    bool eventually(const std::function<bool()> &done) { return test::waitUntil(done, m_clock, 40000); }
 
     std::optional<AITask> listed(const QString &taskId)
     {
@@ -102,20 +90,12 @@ class TestAiPipelineCloud : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_installedClock.emplace(m_clock);
-        if (!m_cloud.start(&m_clock)) {
-            if (m_cloud.emulatorMissing())
-                QSKIP(qPrintable(m_cloud.errorString()));
-            QFAIL(qPrintable(m_cloud.errorString()));
-        }
-    }
+    void initTestCase() { startCloudSession(); }
 
     void init()
     {
         QString output;
-        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
+        QVERIFY2(cloud().reseed(&output), qPrintable(output));
         m_store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_recorder = std::make_shared<test::FakeAudioRecorder::Script>();
         m_recorder->fileContent = QByteArray(4000, '\x21');
@@ -136,8 +116,6 @@ private Q_SLOTS:
         m_scope.reset();
         m_store.reset();
     }
-
-    void cleanupTestCase() { m_installedClock.reset(); }
 
     void aFirstPressIdentifiesThePatientAndItsTaskIsProcessed()
     {
@@ -235,7 +213,7 @@ private Q_SLOTS:
                                                   .status = TaskStatus::pending,
                                                   .createdAt = LocalDateTime::now(),
                                                   .audioPath = path})));
-            m_clock.advance(std::chrono::seconds(1)); // the second is the newer
+            clock().advance(std::chrono::seconds(1)); // the second is the newer
         }
         QVERIFY(eventually([&] { return listedWith(ids[1], TaskStatus::completed); }));
         QCOMPARE(listed(ids[0])->status(), TaskStatus::completed);
@@ -271,7 +249,7 @@ private Q_SLOTS:
         // A retry sends the task again, and it fails the same way.
         const QString failedLine = QStringLiteral("[CF] task left-pending failed: ") + noAudio;
         QCOMPARE(log.lines().filter(failedLine).size(), 1);
-        m_clock.advance(std::chrono::seconds(3)); // the first attempt's hold ends
+        clock().advance(std::chrono::seconds(3)); // the first attempt's hold ends
         run(ai().retryTask(QStringLiteral("left-pending")));
         QVERIFY(eventually([&] { return log.lines().filter(failedLine).size() == 2; }));
         QVERIFY(eventually([&] { return listedWith(QStringLiteral("left-pending"), TaskStatus::error); }));

@@ -4,11 +4,11 @@
 // told to the physician without reaching the restart hook.
 
 #include "navigation_fixture.h"
+#include "cloud_session_fixture.h"
 #include "coro_wait.h"
 #include "fake_window_manager.h"
 #include "recording_snackbar_host.h"
 #include "seed.h"
-#include "signed_in_local_cloud.h"
 
 #include "core/providers/connectivity_provider.h"
 #include "core/providers/firestore_provider.h"
@@ -21,7 +21,6 @@
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/sectioned_list.h"
 #include "platform/async/async_error.h"
-#include "platform/async/manual_clock.h"
 #include "platform/system/qsettings_preference_store.h"
 
 #include <QPushButton>
@@ -32,13 +31,10 @@
 using namespace kelvo;
 using namespace kelvo::test;
 
-class TestNavigationCloud : public QObject
+class TestNavigationCloud : public QObject, public test::CloudSessionFixture
 {
     Q_OBJECT
 
-    ManualClock m_clock{QDateTime::currentDateTime()};
-    std::optional<ScopedClock> m_installedClock;
-    test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
     std::shared_ptr<FakeWindowManager> m_windowManager;
     std::unique_ptr<Scope> m_scope;
@@ -47,8 +43,6 @@ class TestNavigationCloud : public QObject
     QObject m_snackbarOwner;
     QStringList m_escaped;
     std::shared_ptr<RecordingAIRepository> m_pipeline = std::make_shared<RecordingAIRepository>();
-
-    bool eventually(const std::function<bool()> &done) { return test::waitUntil(done, m_clock, 40000); }
 
     NavRail *rail() { return m_window->findChild<NavRail *>(); }
     PatientListView *list() { return rail() ? rail()->patientList() : nullptr; }
@@ -71,7 +65,7 @@ class TestNavigationCloud : public QObject
     std::optional<firestore::DocumentSnapshot> document(const QString &patientId)
     {
         return test::waitFor(m_scope->read(firestoreProvider).collection(QStringLiteral("patients")).doc(patientId).get(),
-                             30000, &m_clock);
+                             30000, &clock());
     }
 
     // The patient as the column holds it (the menu is made from it).
@@ -96,19 +90,15 @@ class TestNavigationCloud : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_installedClock.emplace(m_clock);
-        if (!m_cloud.start(&m_clock)) {
-            if (m_cloud.emulatorMissing())
-                QSKIP(qPrintable(m_cloud.errorString()));
-            QFAIL(qPrintable(m_cloud.errorString()));
-        }
+        if (!startCloudSession())
+            return;
         setAsyncErrorHook([this](const AsyncError &error) { m_escaped << error.message; });
     }
 
     void init()
     {
         QString output;
-        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
+        QVERIFY2(cloud().reseed(&output), qPrintable(output));
         m_windowManager = std::make_shared<FakeWindowManager>();
         WindowManager::setInstance(m_windowManager);
         Displays::setInstance(std::make_shared<FakeDisplays>());
@@ -143,11 +133,7 @@ private Q_SLOTS:
         Displays::setInstance(nullptr);
     }
 
-    void cleanupTestCase()
-    {
-        setAsyncErrorHook({});
-        m_installedClock.reset();
-    }
+    void cleanupTestCase() { setAsyncErrorHook({}); }
 
     // Complete from the menu: the message, "/0", the document, and the patient leaves the open
     // list for the completed one; reopen brings it back.

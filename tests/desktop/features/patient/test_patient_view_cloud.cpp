@@ -1,12 +1,12 @@
 // The patient view over the real AI pipeline, the Firestore emulator and the local cloud: a
 // session started with "Start Patient" on a seeded patient is stopped and processed, and the
 // note fills the open view without a reload while the physician types in another section.
+#include "cloud_session_fixture.h"
 #include "coro_wait.h"
 #include "emr_screenshot.h"
 #include "fake_audio_recorder.h"
 #include "recording_snackbar_host.h"
 #include "seed.h"
-#include "signed_in_local_cloud.h"
 
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
@@ -22,7 +22,6 @@
 #include "desktop/features/patient/patient_header.h"
 #include "desktop/features/patient/patient_view.h"
 #include "desktop/features/recording_indicators/camera_button.h"
-#include "platform/async/manual_clock.h"
 #include "platform/system/qsettings_preference_store.h"
 
 #include <QApplication>
@@ -34,13 +33,10 @@
 
 using namespace kelvo;
 
-class TestPatientViewCloud : public QObject
+class TestPatientViewCloud : public QObject, public test::CloudSessionFixture
 {
     Q_OBJECT
 
-    ManualClock m_clock{QDateTime::currentDateTime()};
-    std::optional<ScopedClock> m_installedClock;
-    test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
     std::shared_ptr<QSettingsPreferenceStore> m_store;
     std::shared_ptr<test::FakeAudioRecorder::Script> m_recorder;
@@ -49,25 +45,19 @@ class TestPatientViewCloud : public QObject
     test::RecordingSnackbarHost m_snackbars;
     QObject m_snackbarOwner;
 
-    bool eventually(const std::function<bool()> &done) { return test::waitUntil(done, m_clock, 40000); }
-
     firestore::Map stored(const QString &patientId)
     {
-        return test::waitFor(m_scope->read(firestoreProvider).doc(QStringLiteral("patients/") + patientId).get(), 20000, &m_clock)
+        return test::waitFor(m_scope->read(firestoreProvider).doc(QStringLiteral("patients/") + patientId).get(), 20000, &clock())
             .data();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_installedClock.emplace(m_clock);
-        if (!m_cloud.start(&m_clock)) {
-            if (m_cloud.emulatorMissing())
-                QSKIP(qPrintable(m_cloud.errorString()));
-            QFAIL(qPrintable(m_cloud.errorString()));
-        }
+        if (!startCloudSession())
+            return;
         QString output;
-        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
+        QVERIFY2(cloud().reseed(&output), qPrintable(output));
         m_store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_recorder = std::make_shared<test::FakeAudioRecorder::Script>();
         m_recorder->fileContent = QByteArray(4000, '\x21');
@@ -84,11 +74,7 @@ private Q_SLOTS:
         m_scope->read(scaffoldMessengerKeyProvider)->install(&m_snackbars, &m_snackbarOwner);
     }
 
-    void cleanupTestCase()
-    {
-        m_scope.reset();
-        m_installedClock.reset();
-    }
+    void cleanupTestCase() { m_scope.reset(); }
 
     void processedNoteFillsTheOpenView()
     {
@@ -121,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(typing->box()->hasFocus());
         typing->box()->insertPlainText(QStringLiteral("Rechecked at the bedside"));
 
-        test::waitFor(ai.handleNegativeButtonPress(), 20000, &m_clock);
+        test::waitFor(ai.handleNegativeButtonPress(), 20000, &clock());
         QVERIFY(eventually([&] {
             for (const AITask &task : m_scope->read(aiTasksProvider))
                 if (task.id() == sessionId)

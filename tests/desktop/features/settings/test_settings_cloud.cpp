@@ -6,8 +6,8 @@
 // save goes to the database and comes back loses nothing.
 #include "settings_dialog_fixture.h"
 
+#include "cloud_session_fixture.h"
 #include "coro_wait.h"
-#include "signed_in_local_cloud.h"
 
 #include "core/providers/local_settings.h"
 #include "core/providers/note_preferences.h"
@@ -417,30 +417,23 @@ QMap<QString, SettingCase> settingCases()
 
 } // namespace
 
-class TestSettingsCloud : public QObject
+class TestSettingsCloud : public QObject, public test::CloudSessionFixture
 {
     Q_OBJECT
 
-    ManualClock m_clock{QDateTime::currentDateTime()};
-    std::optional<ScopedClock> m_installedClock;
-    test::SignedInLocalCloud m_cloud;
     std::optional<firestore::Firestore> m_admin;
     QStringList m_escaped;
 
     firestore::Map profile()
     {
-        return test::waitFor(m_admin->doc(QStringLiteral("users/") + m_cloud.uid()).get(), 30000, &m_clock).data();
+        return test::waitFor(m_admin->doc(QStringLiteral("users/") + cloud().uid()).get(), 30000, &clock()).data();
     }
 
 private slots:
     void initTestCase()
     {
-        m_installedClock.emplace(m_clock);
-        if (!m_cloud.start(&m_clock)) {
-            if (m_cloud.emulatorMissing())
-                QSKIP(qPrintable(m_cloud.errorString()));
-            QFAIL(qPrintable(m_cloud.errorString()));
-        }
+        if (!startCloudSession())
+            return;
         m_admin.emplace(firestoreSettings(BuildSettings::current().firebase,
                                           std::make_shared<firestore::StaticTokenSource>(QStringLiteral("owner"))));
         setAsyncErrorHook([this](const AsyncError &error) { m_escaped << error.message; });
@@ -449,11 +442,11 @@ private slots:
     void init()
     {
         QString output;
-        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
+        QVERIFY2(cloud().reseed(&output), qPrintable(output));
         // The developer tab is listed for developer accounts only; only an administrator sets it.
-        test::waitFor(m_admin->doc(QStringLiteral("users/") + m_cloud.uid())
+        test::waitFor(m_admin->doc(QStringLiteral("users/") + cloud().uid())
                           .set(firestore::Map{{QStringLiteral("isDeveloper"), true}}, firestore::SetOptions::merge()),
-                      30000, &m_clock);
+                      30000, &clock());
         m_escaped.clear();
     }
 
@@ -461,7 +454,6 @@ private slots:
     {
         setAsyncErrorHook({});
         m_admin.reset();
-        m_installedClock.reset();
     }
 
     void settingRoundTrips_data()
@@ -478,8 +470,8 @@ private slots:
         QFETCH(QString, setting);
         const SettingCase c = settingCases().value(setting);
         if (!c.profileBefore.isEmpty()) {
-            test::waitFor(m_admin->doc(QStringLiteral("users/") + m_cloud.uid()).set(c.profileBefore, firestore::SetOptions::merge()),
-                          30000, &m_clock);
+            test::waitFor(m_admin->doc(QStringLiteral("users/") + cloud().uid()).set(c.profileBefore, firestore::SetOptions::merge()),
+                          30000, &clock());
         }
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("preferences.ini"));
@@ -491,7 +483,7 @@ private slots:
         QVERIFY2(before != c.keptValue, qPrintable(before));
 
         {
-            Sitting first(file, m_clock);
+            Sitting first(file, clock());
             QVERIFY(first.profileShown());
             QVERIFY(first.open<QWidget>(c.tab));
             c.change(first);
@@ -505,7 +497,7 @@ private slots:
         // The store of the first sitting is gone, its writes on disk.
         QCOMPARE(c.kept(kept()), c.keptValue);
 
-        Sitting later(file, m_clock);
+        Sitting later(file, clock());
         QVERIFY(later.profileShown());
         QVERIFY(later.open<QWidget>(c.tab));
         later.eventually([&] { return c.shown(later) == c.shownValue; });
@@ -519,7 +511,7 @@ private slots:
     void typingWhileAnotherFieldSaves()
     {
         QTemporaryDir folder;
-        Sitting sitting(folder.filePath(QStringLiteral("preferences.ini")), m_clock);
+        Sitting sitting(folder.filePath(QStringLiteral("preferences.ini")), clock());
         QVERIFY(sitting.profileShown());
         auto *editor = sitting.open<NotePreferencesEditor>(NotePrefsTab);
         QVERIFY(editor);

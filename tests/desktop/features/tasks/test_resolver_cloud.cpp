@@ -3,13 +3,12 @@
 // resolves it on the screen by typed demographics, by assigning it to a seeded patient, or by
 // discarding it. The pipeline runs on its real ports (only the recorder and the screen are
 // stand-ins) and processes what the resolver releases.
-#include "coro_wait.h"
+#include "cloud_session_fixture.h"
 #include "emr_screenshot.h"
 #include "fake_audio_recorder.h"
 #include "fake_connectivity_monitor.h"
 #include "fake_window_manager.h"
 #include "seed.h"
-#include "signed_in_local_cloud.h"
 
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "core/providers/ai_session_state.h"
@@ -22,7 +21,6 @@
 #include "desktop/features/tasks/confirm_dialog.h"
 #include "desktop/features/tasks/unassigned_task_screen.h"
 #include "desktop/router/go_router.h"
-#include "platform/async/manual_clock.h"
 #include "platform/system/qsettings_preference_store.h"
 
 #include <QApplication>
@@ -35,13 +33,10 @@
 
 using namespace kelvo;
 
-class TestResolverCloud : public QObject
+class TestResolverCloud : public QObject, public test::CloudSessionFixture
 {
     Q_OBJECT
 
-    ManualClock m_clock{QDateTime::currentDateTime()};
-    std::optional<ScopedClock> m_installedClock;
-    test::SignedInLocalCloud m_cloud;
     QTemporaryDir m_dir;
     std::shared_ptr<QSettingsPreferenceStore> m_store;
     std::shared_ptr<test::FakeAudioRecorder::Script> m_recorder;
@@ -52,14 +47,6 @@ class TestResolverCloud : public QObject
     Subscription m_routerWatch;
     std::unique_ptr<QWidget> m_page;
     UnassignedTaskScreen *m_resolver = nullptr;
-
-    template<typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return test::waitFor(std::move(task), 60000, &m_clock);
-    }
-
-    bool eventually(const std::function<bool()> &done) { return test::waitUntil(done, m_clock, 40000); }
 
     std::optional<AITask> listed(const QString &taskId)
     {
@@ -112,20 +99,12 @@ class TestResolverCloud : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_installedClock.emplace(m_clock);
-        if (!m_cloud.start(&m_clock)) {
-            if (m_cloud.emulatorMissing())
-                QSKIP(qPrintable(m_cloud.errorString()));
-            QFAIL(qPrintable(m_cloud.errorString()));
-        }
-    }
+    void initTestCase() { startCloudSession(); }
 
     void init()
     {
         QString output;
-        QVERIFY2(m_cloud.reseed(&output), qPrintable(output));
+        QVERIFY2(cloud().reseed(&output), qPrintable(output));
         m_store = std::make_shared<QSettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")));
         m_recorder = std::make_shared<test::FakeAudioRecorder::Script>();
         m_recorder->fileContent = QByteArray(4000, '\x21');
@@ -155,8 +134,6 @@ private Q_SLOTS:
         WindowManager::setInstance(nullptr);
         QCoreApplication::processEvents();
     }
-
-    void cleanupTestCase() { m_installedClock.reset(); }
 
     // Typed names turn the placeholder into the patient; the task is released, processed, and
     // the view goes to the named patient.

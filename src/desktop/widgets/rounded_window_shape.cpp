@@ -55,8 +55,17 @@ QRegion RoundedWindowShape::region(QSize size, qreal radius)
 
 bool RoundedWindowShape::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        apply();
+    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_pending) {
+        // Reshaped once the resize has been handled, once for a run of them: a shape set in the
+        // midst of a resize now and then kept the window manager from doing the move that
+        // follows it (the panel growing upwards is both).
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            if (m_window)
+                apply();
+        }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -40,6 +40,7 @@ private:
     QPointer<QWidget> m_window;
     qreal m_radius;
     When m_when;
+    bool m_pending = false;
 };
 
 } // namespace kelvo

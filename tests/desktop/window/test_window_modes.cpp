@@ -117,6 +117,24 @@ class TestWindowModes : public QObject
         return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixel(0, 0) & 0xffffff;
     }
 
+    // Three recent tasks of the shift, named, in three states.
+    void setNamedRecentTasks() const
+    {
+        const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
+                                                         {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
+                                                         {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
+        QList<AITask> tasks;
+        for (int i = 0; i < rows.size(); ++i) {
+            AITaskFields fields;
+            fields.id = QStringLiteral("task-%1").arg(i);
+            fields.patientName = rows[i].first;
+            fields.status = rows[i].second;
+            tasks << AITask(fields);
+        }
+        m_scope->notifier(aiTasksProvider).setState(tasks);
+        m_scope->notifier(recentTasksProvider).setState(tasks);
+    }
+
     // The large window, focused, in the main area.
     void largeAndFocused()
     {
@@ -180,7 +198,7 @@ private slots:
     // bottom right: 1150, 670, 260 × 155 with three recent tasks on a 1440 × 900 display.
     void blurMakesCompactPanel()
     {
-        setRecentTasks(*m_scope, 3);
+        setNamedRecentTasks();
         m_outside->focusOtherWindow();
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->bounds(), QRect(1150, 670, 260, 155), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(isFrameless(), kWait);
@@ -192,14 +210,17 @@ private slots:
 
         // The compact panel on the screen (a grey desktop behind it), in both themes.
         greyDesktop();
-        // A picture of the screen's corner, not of one window: only its name comes from the writer.
+        // A picture of the screen around the panel, not of one window: only its name comes from
+        // the writer.
         ManualClock clock;
         const ScreenPictures pictures(QStringLiteral("window"), clock);
         for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             applyTheme(buildAppTheme(brightness));
             QTest::qWait(300);
-            const QPixmap corner = QGuiApplication::primaryScreen()->grabWindow(0, 1040, 560, 400, 340);
-            QVERIFY(corner.save(pictures.pathOf(QStringLiteral("compact-panel"), brightness)));
+            const QRect around = QRect(1150, 670, 260, 155).adjusted(-16, -16, 16, 16);
+            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(), around.width(),
+                                                                              around.height());
+            QVERIFY(shot.save(pictures.pathOf(QStringLiteral("compact-panel"), brightness)));
         }
     }
 

@@ -117,24 +117,6 @@ class TestWindowModes : public QObject
         return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixel(0, 0) & 0xffffff;
     }
 
-    // Three recent tasks of the shift, named, in three states.
-    void setNamedRecentTasks() const
-    {
-        const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
-                                                         {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
-                                                         {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
-        QList<AITask> tasks;
-        for (int i = 0; i < rows.size(); ++i) {
-            AITaskFields fields;
-            fields.id = QStringLiteral("task-%1").arg(i);
-            fields.patientName = rows[i].first;
-            fields.status = rows[i].second;
-            tasks << AITask(fields);
-        }
-        m_scope->notifier(aiTasksProvider).setState(tasks);
-        m_scope->notifier(recentTasksProvider).setState(tasks);
-    }
-
     // The large window, focused, in the main area.
     void largeAndFocused()
     {
@@ -198,7 +180,7 @@ private slots:
     // bottom right: 1150, 670, 260 × 155 with three recent tasks on a 1440 × 900 display.
     void blurMakesCompactPanel()
     {
-        setNamedRecentTasks();
+        setRecentTasks(*m_scope, namedRecentTasks());
         m_outside->focusOtherWindow();
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->bounds(), QRect(1150, 670, 260, 155), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(isFrameless(), kWait);

@@ -91,6 +91,17 @@ public:
         QVERIFY(run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QString::number(m_other)}));
     }
 
+    // Passes for a compositing manager of the first screen, as far as clients can tell: owns the
+    // selection _NET_WM_CM_S0 (and draws nothing) until this connection closes.
+    void claimCompositorSelection()
+    {
+        const xcb_window_t owner = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, owner, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_connection, owner, x11::internAtom(m_connection, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
     static bool run(const QStringList &command)
     {
         QProcess process;

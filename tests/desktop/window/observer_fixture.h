@@ -99,11 +99,33 @@ inline QList<AITask> recentTasks(int count)
     return tasks;
 }
 
+// Three tasks of a shift, named, in three states, for pictures.
+inline QList<AITask> namedRecentTasks()
+{
+    const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
+                                                     {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
+                                                     {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
+    QList<AITask> tasks;
+    for (int i = 0; i < rows.size(); ++i) {
+        AITaskFields fields;
+        fields.id = QStringLiteral("t%1").arg(i);
+        fields.patientName = rows[i].first;
+        fields.status = rows[i].second;
+        tasks << AITask(fields);
+    }
+    return tasks;
+}
+
+// The recent tasks, among the listed ones as the task list expects them.
+inline void setRecentTasks(Scope &scope, const QList<AITask> &tasks)
+{
+    scope.notifier(aiTasksProvider).setState(tasks);
+    scope.notifier(recentTasksProvider).setState(tasks);
+}
+
 inline void setRecentTasks(Scope &scope, int count)
 {
-    // The recent tasks are among the listed ones, as the task list expects them.
-    scope.notifier(aiTasksProvider).setState(recentTasks(count));
-    scope.notifier(recentTasksProvider).setState(recentTasks(count));
+    setRecentTasks(scope, recentTasks(count));
 }
 
 } // namespace kelvo::test

@@ -1,8 +1,9 @@
 // The window modes under a real X server and openbox on a 1440 × 900 screen, with the real
 // window manager: leaving and minimising make the compact panel at its place, a dialog of our
 // own is no blur, moves are remembered, going offline gives an ordinary window with the
-// no-connection screen, and closing (in a child process) signs out once and exits 0. Pictures
-// of the screens and of the compact panel go to build/screenshots/.
+// no-connection screen, the panel's rounded corners show the desktop without a compositor, and
+// closing (in a child process) signs out once and exits 0. Pictures of the screens and of the
+// compact panel go to build/screenshots/.
 
 #include "../router/gate_fixture.h"
 #include "coro_wait.h"
@@ -12,6 +13,7 @@
 #include "x11_outside.h"
 
 #include "core/providers/patient_list_providers.h"
+#include "desktop/features/compact_panel/mini_app.h"
 #include "desktop/features/connection/no_connection_screen.h"
 #include "desktop/features/connection/update_required_screen.h"
 #include "desktop/features/settings/dialog/settings_dialog.h"
@@ -19,6 +21,8 @@
 #include "desktop/router/placeholder_page.h"
 #include "desktop/router/router_view.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/rounded_window_shape.h"
+#include "desktop/window/compact_panel_geometry.h"
 #include "desktop/window/full_window_restore.h"
 #include "desktop/window/minimize_observer.h"
 #include "desktop/window/signout_on_close_observer.h"
@@ -43,6 +47,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kWait = 20000;
+// The desktop's colour behind the windows.
+constexpr QRgb kDesktop = 0x8a96a3;
 
 template<class T>
 T await(QCoro::Task<T> task)
@@ -94,6 +100,23 @@ class TestWindowModes : public QObject
         return content ? QString::fromLatin1(content->metaObject()->className()) : QString();
     }
 
+    // A grey desktop, so that what a window leaves uncovered can be told from black.
+    void greyDesktop() const
+    {
+        xcb_connection_t *connection = m_outside->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const std::uint32_t grey = kDesktop;
+        xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &grey);
+        xcb_clear_area(connection, 1, root, 0, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
+    // The colour that the screen shows at `point`.
+    static QRgb screenPixel(QPoint point)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixel(0, 0) & 0xffffff;
+    }
+
     // The large window, focused, in the main area.
     void largeAndFocused()
     {
@@ -107,6 +130,9 @@ private slots:
     {
         Displays::setInstance(createDisplays());
         m_window = std::make_unique<QWidget>();
+        // For the corners, see-through where nothing is painted, as the application's window is.
+        if (QTest::currentTestFunction() == QByteArrayLiteral("panelCorners"))
+            m_window->setAttribute(Qt::WA_TranslucentBackground);
         m_window->setWindowTitle(QStringLiteral("Kelvo"));
         m_window->resize(800, 600);
         m_manager = createWindowManager(m_window.get());
@@ -154,7 +180,7 @@ private slots:
     // bottom right: 1150, 670, 260 × 155 with three recent tasks on a 1440 × 900 display.
     void blurMakesCompactPanel()
     {
-        setRecentTasks(*m_scope, 3);
+        setRecentTasks(*m_scope, namedRecentTasks());
         m_outside->focusOtherWindow();
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->bounds(), QRect(1150, 670, 260, 155), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(isFrameless(), kWait);
@@ -164,22 +190,70 @@ private slots:
         QTRY_COMPARE(shownScreen(), QStringLiteral("kelvo::MiniApp"));
         QCOMPARE(router().state().uri, QStringLiteral("/0"));
 
-        // The compact panel's frame on the screen (a grey desktop behind it), in both themes.
-        xcb_connection_t *connection = m_outside->connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const std::uint32_t grey = 0x8a96a3;
-        xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &grey);
-        xcb_clear_area(connection, 1, root, 0, 0, 0, 0);
-        xcb_flush(connection);
-        // A picture of the screen's corner, not of one window: only its name comes from the writer.
+        // The compact panel on the screen (a grey desktop behind it), in both themes.
+        greyDesktop();
+        // A picture of the screen around the panel, not of one window: only its name comes from
+        // the writer.
         ManualClock clock;
         const ScreenPictures pictures(QStringLiteral("window"), clock);
         for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             applyTheme(buildAppTheme(brightness));
             QTest::qWait(300);
-            const QPixmap corner = QGuiApplication::primaryScreen()->grabWindow(0, 1040, 560, 400, 340);
-            QVERIFY(corner.save(pictures.pathOf(QStringLiteral("compact-panel"), brightness)));
+            const QRect around = QRect(1150, 670, 260, 155).adjusted(-16, -16, 16, 16);
+            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(), around.width(),
+                                                                              around.height());
+            QVERIFY(shot.save(pictures.pathOf(QStringLiteral("compact-panel"), brightness)));
         }
+    }
+
+    // The panel's rounded corners. Without a compositor the window is cut to the rounded
+    // rectangle, so the corners show the desktop, not black; with one it keeps its whole
+    // rectangle and its see-through corners for the compositor to blend (none really runs here,
+    // so the server shows them black). The large window has square corners in both.
+    void panelCorners_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("no compositor") << false;
+        QTest::newRow("compositor") << true;
+    }
+    void panelCorners()
+    {
+        QFETCH(bool, compositor);
+        greyDesktop();
+        if (compositor)
+            m_outside->claimCompositorSelection();
+        m_outside->focusOtherWindow();
+        const QRect panel(1150, 775, 260, 50);
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->bounds(), panel, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(isFrameless(), kWait);
+        QTRY_COMPARE(shownScreen(), QStringLiteral("kelvo::MiniApp"));
+        const QList<QPoint> corners{panel.topLeft(), panel.topRight(), panel.bottomLeft(), panel.bottomRight()};
+        if (compositor) {
+            QVERIFY(m_window->mask().isEmpty());
+            for (const QPoint corner : corners)
+                QTRY_COMPARE(screenPixel(corner), QRgb(0));
+        } else {
+            QTRY_COMPARE(m_window->mask(), RoundedWindowShape::region(panel.size(), MiniApp::kRadius));
+            for (const QPoint corner : corners)
+                QTRY_COMPARE(screenPixel(corner), kDesktop);
+        }
+        // Just past the rounding, on every side, the panel's own colour.
+        const QRgb surface = activeTheme().colors.surface.rgb() & 0xffffff;
+        for (const QPoint inside : {panel.topLeft() + QPoint(MiniApp::kRadius, 0), panel.topRight() - QPoint(MiniApp::kRadius, 0),
+                                    panel.bottomLeft() + QPoint(0, -MiniApp::kRadius), panel.bottomRight() - QPoint(0, MiniApp::kRadius)})
+            QTRY_COMPARE(screenPixel(inside), surface);
+
+        test::waitFor(restoreFullWindow(), kWait);
+        largeAndFocused();
+        QTRY_VERIFY_WITH_TIMEOUT(hasTitleBar(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->size().width() >= compactpanel::largeWindowMinimumSize.width(), kWait);
+        QTRY_VERIFY(shownScreen() != QStringLiteral("kelvo::MiniApp"));
+        QVERIFY(m_window->mask().isEmpty());
+        const x11::ClientRect client = x11::clientRect(m_outside->connection(),
+                                                       xcb_setup_roots_iterator(xcb_get_setup(m_outside->connection())).data->root, m_id);
+        const QRect large(client.x, client.y, client.width, client.height);
+        for (const QPoint corner : {large.topLeft(), large.topRight(), large.bottomLeft(), large.bottomRight()})
+            QTRY_VERIFY(screenPixel(corner) != kDesktop);
     }
 
     // Minimising leaves the window visible as the compact panel, with its open dialog closed;

@@ -17,6 +17,7 @@
 #include "desktop/widgets/delayed_tool_tip.h"
 #include "desktop/widgets/material_icon.h"
 #include "desktop/widgets/progress_indicators.h"
+#include "desktop/widgets/rounded_window_shape.h"
 #include "desktop/widgets/shimmer.h"
 #include "desktop/widgets/tap_gestures.h"
 #include "desktop/window/compact_panel_geometry.h"
@@ -238,6 +239,8 @@ MiniApp::MiniApp(QWidget *parent)
     m_ref.setBuild([this] { build(); });
 }
 
+MiniApp::~MiniApp() = default;
+
 void MiniApp::buildStrip()
 {
     // The strip scrolls when it does not fit; it is all a handle that moves the window.
@@ -451,6 +454,22 @@ void MiniApp::resizeEvent(QResizeEvent *event)
         m_showList = false;
         m_ref.markNeedsBuild();
     }
+}
+
+void MiniApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The panel fills its window: without a compositor the window itself takes the rounded
+    // shape, since its see-through corners would show black.
+    if (!m_windowShape)
+        m_windowShape = std::make_unique<RoundedWindowShape>(window(), kRadius, RoundedWindowShape::When::withoutCompositor);
+}
+
+void MiniApp::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Going, or the window turned large: the large window has square corners.
+    m_windowShape.reset();
 }
 
 void MiniApp::tap()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -15,6 +16,7 @@ namespace kelvo {
 
 class MiniPatientList;
 class RoundedClip;
+class RoundedWindowShape;
 class ProgressSpinner;
 class TapGestures;
 
@@ -41,6 +43,7 @@ public:
         QStringLiteral("click to start new, right click to start this patient, middle click to record without a patient");
 
     explicit MiniApp(QWidget *parent = nullptr);
+    ~MiniApp() override;
 
     // What the strip shows for the route's patient id and that patient's record (none for "0").
     struct StripPatient
@@ -69,6 +72,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     class Avatar;
@@ -82,6 +87,8 @@ private:
 
     QStackedLayout *m_forms;
     RoundedClip *m_clip = nullptr;
+    // The window's rounded shape while the panel shows, where no compositor draws its corners.
+    std::unique_ptr<RoundedWindowShape> m_windowShape;
     QWidget *m_strip = nullptr;
     QWidget *m_stripContent = nullptr;
     QWidget *m_taskRows = nullptr;

@@ -59,22 +59,6 @@ Patient okaforNote()
     return Patient(fields);
 }
 
-QList<AITask> tasks()
-{
-    const QList<std::pair<QString, TaskStatus>> rows{{QStringLiteral("Okafor, Grace"), TaskStatus::processing},
-                                                     {QStringLiteral("Lindqvist, Erik"), TaskStatus::completed},
-                                                     {QStringLiteral("Unidentified patient"), TaskStatus::awaitingPatient}};
-    QList<AITask> result;
-    for (int i = 0; i < rows.size(); ++i) {
-        AITaskFields fields;
-        fields.id = QStringLiteral("t%1").arg(i);
-        fields.patientName = rows[i].first;
-        fields.status = rows[i].second;
-        result << AITask(fields);
-    }
-    return result;
-}
-
 void signIn(NavigationFixture &f)
 {
     UserModelFields fields = profile(true, true).fields();
@@ -119,8 +103,7 @@ private slots:
         write(
             QStringLiteral("main-window-note"), QSize(1200, 760), QStringLiteral("/p1"),
             [](NavigationFixture &f) {
-                f.scope->notifier(aiTasksProvider).setState(tasks());
-                f.scope->notifier(recentTasksProvider).setState(tasks());
+                setRecentTasks(*f.scope, namedRecentTasks());
                 f.frames();
                 for (ExpandableTile *tile : f.window->findChildren<ExpandableTile *>()) {
                     if (tile->isVisibleTo(f.window.get()))
@@ -138,8 +121,7 @@ private slots:
         write(
             QStringLiteral("compact-panel-three-tasks"), QSize(260, 155), QStringLiteral("/p1"),
             [](NavigationFixture &f) {
-                f.scope->notifier(aiTasksProvider).setState(tasks());
-                f.scope->notifier(recentTasksProvider).setState(tasks());
+                setRecentTasks(*f.scope, namedRecentTasks());
             },
             {givenRecord(QStringLiteral("p1"), okaforNote())});
     }

@@ -13,13 +13,13 @@
 #include "desktop/features/settings/note_preferences/note_preferences_editor.h"
 #include "desktop/features/settings/theme_follower.h"
 #include "desktop/widgets/active_theme.h"
+#include "desktop/widgets/rounded_window_shape.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +35,8 @@ SettingsDialog::SettingsDialog(QWidget *opener)
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Settings"));
     setModal(false); // a click on the window beside it closes it instead (eventFilter)
+    // The dialog paints every pixel: its corners are rounded by its shape.
+    new RoundedWindowShape(this, kCornerRadius, RoundedWindowShape::When::always, this);
 
     QSize size(kMaxWidth, kMaxHeight);
     if (const QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen())
@@ -162,15 +164,6 @@ void SettingsDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void SettingsDialog::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    // Rounded corners without a compositor: the window's own shape.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void SettingsDialog::showEvent(QShowEvent *event)

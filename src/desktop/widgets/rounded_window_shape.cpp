@@ -71,7 +71,7 @@ bool RoundedWindowShape::eventFilter(QObject *watched, QEvent *event)
 
 void RoundedWindowShape::apply()
 {
-    if (m_when == When::withoutCompositor && isCompositing(m_window)) {
+    if (m_when == When::WithoutCompositor && isCompositing(m_window)) {
         if (!m_window->mask().isEmpty())
             m_window->clearMask();
         return;

@@ -18,8 +18,8 @@ class RoundedWindowShape final : public QObject
 {
 public:
     enum class When {
-        always,
-        withoutCompositor,
+        Always,
+        WithoutCompositor,
     };
 
     // Shapes `window` from now on; destroying the shape gives the window its whole rectangle

@@ -462,7 +462,7 @@ void MiniApp::showEvent(QShowEvent *event)
     // The panel fills its window: without a compositor the window itself takes the rounded
     // shape, since its see-through corners would show black.
     if (!m_windowShape)
-        m_windowShape = std::make_unique<RoundedWindowShape>(window(), kRadius, RoundedWindowShape::When::withoutCompositor);
+        m_windowShape = std::make_unique<RoundedWindowShape>(window(), kRadius, RoundedWindowShape::When::WithoutCompositor);
 }
 
 void MiniApp::hideEvent(QHideEvent *event)

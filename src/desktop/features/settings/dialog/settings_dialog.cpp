@@ -36,7 +36,7 @@ SettingsDialog::SettingsDialog(QWidget *opener)
     setWindowTitle(QStringLiteral("Settings"));
     setModal(false); // a click on the window beside it closes it instead (eventFilter)
     // The dialog paints every pixel: its corners are rounded by its shape.
-    new RoundedWindowShape(this, kCornerRadius, RoundedWindowShape::When::always, this);
+    new RoundedWindowShape(this, kCornerRadius, RoundedWindowShape::When::Always, this);
 
     QSize size(kMaxWidth, kMaxHeight);
     if (const QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen())

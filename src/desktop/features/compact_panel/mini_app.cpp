@@ -21,6 +21,7 @@
 #include "desktop/widgets/shimmer.h"
 #include "desktop/widgets/tap_gestures.h"
 #include "desktop/window/compact_panel_geometry.h"
+#include "desktop/window/large_window_bounds.h"
 #include "desktop/window/window_drag_area.h"
 #include "desktop/window/window_positions.h"
 #include "desktop/window/window_request.h"
@@ -46,24 +47,23 @@ constexpr int kAvatarBox = 40;
 constexpr int kStarSize = 32;
 constexpr int kLabelPadding = 8;
 
-// The double click's restore: the large window at its last place (or centred), its title bar,
+// The double click's restore: the large window at its last place, kept on the screen (or centred), its title bar,
 // its minimum size; each step awaited, a failure printed.
 QCoro::Task<> restoreFromPanel(std::optional<QPoint> largePosition)
 {
     std::shared_ptr<WindowManager> window = windowManagerOrNull();
     if (!window)
         co_return;
-    const QSize size = compactpanel::largeWindowSize;
     bool done = false;
     if (!largePosition) {
-        QCoro::Task<bool> sized = window->setSize(size);
+        QCoro::Task<bool> sized = window->setSize(compactpanel::largeWindowSize);
         done = co_await std::move(sized);
         if (done) {
             QCoro::Task<bool> centred = window->center();
             done = co_await std::move(centred);
         }
     } else {
-        QCoro::Task<bool> placed = window->setBounds(QRect(*largePosition, size));
+        QCoro::Task<bool> placed = window->setBounds(largeWindowBounds(*largePosition));
         done = co_await std::move(placed);
     }
     if (done) {

@@ -17,6 +17,7 @@
 #include "desktop/widgets/plain_label.h"
 #include "desktop/widgets/progress_indicators.h"
 #include "desktop/window/compact_panel_geometry.h"
+#include "desktop/window/large_window_bounds.h"
 #include "desktop/window/window_positions.h"
 #include "desktop/window/window_request.h"
 #include "platform/async/async_error.h"
@@ -25,13 +26,11 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -568,25 +567,6 @@ QCoro::Task<> UnassignedTaskScreen::leave(std::optional<QString> patientId)
 
 // Opening the resolver -----------------------------------------------------------------------
 
-namespace {
-
-// The large window at a remembered place, moved as little as needed to lie wholly on the screen
-// that holds its centre (a place remembered on another screen layout may reach past its edge).
-QRect onScreen(QRect bounds)
-{
-    const QScreen *screen = QGuiApplication::screenAt(bounds.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return bounds;
-    const QRect area = screen->availableGeometry();
-    bounds.moveLeft(std::max(area.left(), std::min(bounds.left(), area.right() + 1 - bounds.width())));
-    bounds.moveTop(std::max(area.top(), std::min(bounds.top(), area.bottom() + 1 - bounds.height())));
-    return bounds;
-}
-
-} // namespace
-
 QCoro::Task<> openUnassignedTaskResolver(Scope &scope, QString taskId)
 {
     const std::shared_ptr<GoRouter> router = scope.read(goRouterProvider);
@@ -605,7 +585,7 @@ QCoro::Task<> openUnassignedTaskResolver(Scope &scope, QString taskId)
             QCoro::Task<bool> centred = window->center();
             co_await std::move(centred);
         } else {
-            const QRect bounds = onScreen(QRect(*largePosition, compactpanel::largeWindowSize));
+            const QRect bounds = largeWindowBounds(*largePosition);
             QCoro::Task<bool> placed = window->setBounds(bounds);
             co_await std::move(placed);
         }

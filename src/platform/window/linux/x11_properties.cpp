@@ -73,6 +73,20 @@ xcb_window_t inputFocus(xcb_connection_t *connection)
     return reply ? reply->focus : xcb_window_t(XCB_NONE);
 }
 
+xcb_window_t selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
+{
+    const ReplyPtr<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_NONE);
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    const ReplyPtr<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    return reply ? reply->root : xcb_window_t(XCB_NONE);
+}
+
 ClientRect clientRect(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window)
 {
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, window);

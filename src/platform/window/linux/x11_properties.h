@@ -33,6 +33,12 @@ std::uint8_t mapState(xcb_connection_t *connection, xcb_window_t window);
 // The window with the keyboard focus (XCB_NONE, or XCB_INPUT_FOCUS_POINTER_ROOT).
 xcb_window_t inputFocus(xcb_connection_t *connection);
 
+// The owner of a selection, XCB_NONE when nobody owns it (or the server did not answer).
+xcb_window_t selectionOwner(xcb_connection_t *connection, xcb_atom_t selection);
+
+// The root window of the screen that `window` is on; XCB_NONE when the window is gone.
+xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window);
+
 // The window's content rectangle in root coordinates (device pixels); empty when the window is
 // gone.
 struct ClientRect

@@ -23,7 +23,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<QPoint>)
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -362,24 +365,31 @@ private slots:
     // A double click on the strip gives the large window back at its last place, or centred.
     void doubleClickRestores_data()
     {
-        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<std::optional<QPoint>>("remembered");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("centred") << false
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint fits = area.topLeft() + QPoint(0, 20);
+        QTest::newRow("centred") << std::optional<QPoint>()
                                  << QStringList{"setSize 800x600", "center", "setTitleBarStyle normal buttons",
                                                 "setMinimumSize 700x500"};
-        QTest::newRow("last place") << true
-                                    << QStringList{"setBounds 40,60 800x600", "setTitleBarStyle normal buttons",
-                                                   "setMinimumSize 700x500"};
+        QTest::newRow("last place") << std::optional<QPoint>(fits)
+                                    << QStringList{QStringLiteral("setBounds %1,%2 800x600").arg(fits.x()).arg(fits.y()),
+                                                   "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
+        // A place remembered on another screen layout: moved just onto the screen.
+        QTest::newRow("last place past the edge")
+            << std::optional<QPoint>(QPoint(area.right() - 300, fits.y()))
+            << QStringList{QStringLiteral("setBounds %1,%2 800x600").arg(area.right() + 1 - 800).arg(fits.y()),
+                           "setTitleBarStyle normal buttons", "setMinimumSize 700x500"};
     }
 
     void doubleClickRestores()
     {
-        QFETCH(bool, remembered);
+        QFETCH(std::optional<QPoint>, remembered);
         QFETCH(QStringList, calls);
         NavigationFixture f;
         asPanel(f);
         if (remembered)
-            f.scope->notifier(largePositionProvider).set(QPoint(40, 60));
+            f.scope->notifier(largePositionProvider).set(*remembered);
         f.windowManager->calls.clear();
         auto *panel = f.find<MiniApp>();
         panel->stripGestures()->onDoubleTap();

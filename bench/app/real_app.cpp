@@ -17,6 +17,7 @@
 // Arguments: --recording-seconds N (60), --skip-startup, --skip-signed-in.
 #include "firestore_emulator.h"
 #include "local_cloud_process.h"
+#include "stop_process.h"
 #include "window_observer.h"
 #include "x11_display.h"
 
@@ -96,16 +97,7 @@ public:
         return m_output;
     }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { test::stopProcess(m_process, 5000); }
 
 private:
     QProcess m_process;

@@ -9,6 +9,7 @@
 #include "firestore_emulator.h"
 #include "local_cloud_process.h"
 #include "sound_room.h"
+#include "stop_process.h"
 #include "x11_display.h"
 
 #include <QApplication>
@@ -45,12 +46,8 @@ class RoomSoundServer
 public:
     ~RoomSoundServer()
     {
-        for (QProcess *process : {&m_reader, &m_server}) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
+        for (QProcess *process : {&m_reader, &m_server})
+            stopProcess(*process);
     }
 
     bool start(QString *error)

@@ -1,5 +1,7 @@
 #include "emr_standin.h"
 
+#include "stop_process.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,13 +22,7 @@ EmrStandin::EmrStandin(QString patientName, QString mrn)
 
 EmrStandin::~EmrStandin()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
+    stopProcess(m_process);
 }
 
 bool EmrStandin::start(int timeoutMs)

@@ -1,5 +1,7 @@
 #include "firestore_emulator.h"
 
+#include "stop_process.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -113,13 +115,7 @@ void FirestoreEmulator::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
+    stopProcess(*m_process, 10000);
     m_process.reset();
 }
 

@@ -1,5 +1,7 @@
 #include "x11_display.h"
 
+#include "stop_process.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -24,13 +26,8 @@ void dieWithParent(QProcess &process)
 
 void stopProcess(std::unique_ptr<QProcess> &process)
 {
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(3000)) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
+    if (process)
+        kelvo::test::stopProcess(*process);
 }
 
 bool isManaged(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState)

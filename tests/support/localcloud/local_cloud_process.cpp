@@ -1,5 +1,7 @@
 #include "local_cloud_process.h"
 
+#include "stop_process.h"
+
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,13 +56,7 @@ bool LocalCloudProcess::start(QString *error)
 
 void LocalCloudProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopProcess(m_process, 5000);
 }
 
 int LocalCloudProcess::runCommand(const QStringList &arguments, QString *output)

@@ -179,16 +179,16 @@ private slots:
         QCOMPARE(f.view->cards()[1]->combo()->shownTexts(), (QStringList{"Ctrl", "+", "+"}));
     }
 
-    // A stored name that is no option shows "F1" in its field, while the cards show the name
-    // itself; F1 can then be chosen.
+    // A stored name that is no hot key is not in force: the view shows the key that is, Start's
+    // own default, in its field and on the cards; another key can then be chosen.
     void storedNameOutsideTheOptions()
     {
         Fixture f({"Home", "F11", "F10"});
-        QCOMPARE(f.view->startField()->shownValue(), QStringLiteral("F1"));
-        QCOMPARE(f.view->startField()->box()->currentText(), QStringLiteral("F1"));
-        QCOMPARE(f.view->cards().first()->combo()->shownTexts(), QStringList{"Home"});
-        QCOMPARE(f.view->cards()[2]->combo()->shownTexts(), (QStringList{"Shift", "+", "Home"}));
-        QVERIFY(!f.view->smallLayoutPreset()->isSelected());
+        QCOMPARE(f.view->startField()->shownValue(), QStringLiteral("F12"));
+        QCOMPARE(f.view->startField()->box()->currentText(), QStringLiteral("F12"));
+        QCOMPARE(f.view->cards().first()->combo()->shownTexts(), QStringList{"F12"});
+        QCOMPARE(f.view->cards()[2]->combo()->shownTexts(), (QStringList{"Shift", "+", "F12"}));
+        QVERIFY(f.view->smallLayoutPreset()->isSelected());
         choose(f.view->startField(), QStringLiteral("F1"));
         Fixture::frame();
         QCOMPARE(f.keys(), (QStringList{"F1", "F11", "F10"}));

@@ -6,11 +6,13 @@
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
 #include "core/providers/auth_providers.h"
+#include "core/providers/navigation_service_provider.h"
 #include "core/providers/preference_keys.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/providers/user_stream_provider.h"
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "platform/async/manual_clock.h"
+#include "core/models/locations.h"
 #include "platform/log/console_log.h"
 #include "platform/system/qsettings_preference_store.h"
 
@@ -27,12 +29,49 @@ namespace {
 const QString thisMachine = QStringLiteral("this-machine");
 const QString otherMachine = QStringLiteral("other-machine");
 const QString snackLine = QStringLiteral("[SnackbarMessenger] ScaffoldMessengerState is null, message: ");
+const QString stopIgnored = QStringLiteral("[CF] A stop is already running; press ignored.");
+const QString screenshotDropped = QStringLiteral("[CF] Screenshot dropped: its session has ended.");
+
+// The router as the pipeline sees it: the paths it was sent to; the current path is the last.
+class RecordingNavigation final : public NavigationService
+{
+public:
+    QStringList paths;
+    QString current = QStringLiteral("/0");
+
+    void go(const QString &path) override
+    {
+        paths << path;
+        current = path;
+    }
+    std::optional<QString> currentPath() const override { return current; }
+};
+
+// A session on a chosen patient, and one on a placeholder patient.
+void sessionKindRows()
+{
+    QTest::addColumn<bool>("onPlaceholder");
+    QTest::newRow("chosen patient") << false;
+    QTest::newRow("placeholder") << true;
+}
+
+// The snackbar messages shown while `log` listened, in order.
+QStringList snackbarsOf(const ConsoleLogCapture &log)
+{
+    QStringList shown;
+    for (const QString &line : log.lines())
+        if (line.startsWith(snackLine))
+            shown << line.mid(snackLine.size());
+    return shown;
+}
 
 struct Pipeline : test::FakePipelineScope
 {
     QString audioPath;
+    std::shared_ptr<RecordingNavigation> navigation = std::make_shared<RecordingNavigation>();
 
-    Pipeline()
+    // The physician's practice is at `location`.
+    explicit Pipeline(Locations location = Locations::us)
     {
         store->setText(QString::fromLatin1(preferencekeys::deviceId), thisMachine);
         audioPath = dir.filePath(QStringLiteral("recording_1.m4a"));
@@ -40,7 +79,39 @@ struct Pipeline : test::FakePipelineScope
         audio.open(QIODevice::WriteOnly);
         audio.write("not really AAC");
         audio.close();
-        open({userStreamProvider.overrideWith([](Ref &) { return Stream<UserModel>::value(UserModel::empty()); })});
+        UserModelFields profile = UserModel::empty().fields();
+        profile.location = location;
+        open({userStreamProvider.overrideWith([profile](Ref &) { return Stream<UserModel>::value(UserModel(profile)); }),
+              navigationServiceProvider.overrideWithValue(std::static_pointer_cast<NavigationService>(navigation))});
+    }
+
+    // Starts a session without a patient (on a placeholder), or on "patient-a".
+    void startSession(bool onPlaceholder)
+    {
+        if (onPlaceholder)
+            test::waitFor(repository().startUnassigned());
+        else
+            test::waitFor(repository().startSelectedPatient(QStringLiteral("patient-a")));
+    }
+
+    // Makes an identification end as `outcome` says: "no screenshot", "empty screenshot",
+    // "call fails", "identified" (as "patient-7"); anything else finds nobody.
+    void identifyOutcome(const QString &outcome)
+    {
+        if (outcome == QLatin1String("no screenshot"))
+            ports->screenshot = std::nullopt;
+        else if (outcome == QLatin1String("empty screenshot"))
+            ports->screenshot = QByteArray();
+        else if (outcome == QLatin1String("call fails"))
+            ports->callFailure = functions::FunctionsException(QStringLiteral("internal"), QStringLiteral("the function crashed"));
+        else if (outcome == QLatin1String("identified"))
+            ports->identifyAnswer = {{QStringLiteral("identified"), true}, {QStringLiteral("patientId"), QStringLiteral("patient-7")}};
+    }
+
+    bool idle()
+    {
+        return !scope->read(aiIsRecordingProvider) && !scope->read(aiIsPendingProvider) && !scope->read(aISelectedPatientIdProvider)
+            && !pipeline().currentSessionId() && !ports->recording;
     }
 
     // A listed task created `minutesAgo` minutes before now; the audio path is held in memory
@@ -56,10 +127,11 @@ struct Pipeline : test::FakePipelineScope
                                    .deviceId = deviceId});
     }
 
-    // Registers local audio for the tasks through addTask's in-memory entry.
-    void holdAudio(const AITask &task)
+    // Registers local audio (the recording, or the file at `path`) for the tasks through
+    // addTask's in-memory entry.
+    void holdAudio(const AITask &task, const QString &path = QString())
     {
-        AITask withAudio = task.copyWith({.audioPath = audioPath});
+        AITask withAudio = task.copyWith({.audioPath = path.isEmpty() ? audioPath : path});
         ports->tasks.removeIf([&](const AITask &t) { return t.id() == task.id(); });
         test::waitFor(scope->notifier(aiTasksProvider).addTask(withAudio));
         // addTask wrote it as new; put the listed one back at its place in time.
@@ -244,11 +316,7 @@ private Q_SLOTS:
         p.scope->notifier(aiIsPendingProvider).set(true);
         test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
         test::waitFor(p.repository().identifyPatientOnly());
-        QStringList shown;
-        for (const QString &line : log.lines())
-            if (line.startsWith(snackLine))
-                shown << line.mid(snackLine.size());
-        QCOMPARE(shown, (QStringList{QStringLiteral("Cannot start recording while recording is in progress."),
+        QCOMPARE(snackbarsOf(log), (QStringList{QStringLiteral("Cannot start recording while recording is in progress."),
                                      QStringLiteral("Cannot start recording while recording is in progress."),
                                      QStringLiteral("Cannot identify patient while recording is in progress."),
                                      QStringLiteral("System is busy."), QStringLiteral("System is busy.")}));
@@ -328,10 +396,7 @@ private Q_SLOTS:
         Pipeline p;
         p.ports->recordingPath = p.audioPath;
         p.ports->stopDuration = 500ms;
-        if (onPlaceholder)
-            test::waitFor(p.repository().startUnassigned());
-        else
-            test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        p.startSession(onPlaceholder);
         QVERIFY(p.ports->recording);
         ConsoleLogCapture log;
         QCoro::Task<> first = p.repository().handleNegativeButtonPress();
@@ -367,6 +432,141 @@ private Q_SLOTS:
         p.ports->identifyAnswer.insert(QStringLiteral("patientId"), QStringLiteral("patient-7"));
         test::waitFor(p.repository().identifyOrAddFocusedPatient(QByteArray("png")));
         QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("patient-7")));
+    }
+
+    // A stop holds off further stops of its own session only: while it still writes the task or
+    // drops the placeholder, another stop of that session is ignored, but a session started
+    // meanwhile is stopped and queued as usual.
+    void aSessionStartedWhileAStopEndsIsStoppedAsUsual_data() { sessionKindRows(); }
+
+    void aSessionStartedWhileAStopEndsIsStoppedAsUsual()
+    {
+        QFETCH(bool, onPlaceholder);
+        Pipeline p;
+        if (onPlaceholder) {
+            p.ports->discardDuration = 600s;
+        } else {
+            p.ports->recordingPath = p.audioPath;
+            p.ports->createDuration = 60s;
+        }
+        p.startSession(onPlaceholder);
+        QCoro::Task<> first = p.repository().handleNegativeButtonPress();
+        test::settle();
+        QVERIFY(p.idle());
+        QVERIFY(p.ports->writes.isEmpty());
+        QVERIFY(p.ports->discarded.isEmpty());
+
+        ConsoleLogCapture log;
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::waitFor(p.repository().stopProcessing());
+        QCOMPARE(log.lines().count(stopIgnored), 2);
+
+        p.ports->recordingPath = p.audioPath;
+        p.ports->createDuration = 0ms;
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-b")));
+        const QString next = *p.pipeline().currentSessionId();
+        QVERIFY(p.ports->recording);
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        QCOMPARE(log.lines().count(stopIgnored), 2);
+        QVERIFY(p.idle());
+        QCOMPARE(p.ports->writes, QStringList{QStringLiteral("create %1 pending").arg(next)});
+
+        // A session stopped through Stop AI is dropped as usual too.
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-c")));
+        QVERIFY(p.ports->recording);
+        test::waitFor(p.repository().stopProcessing());
+        QCOMPARE(log.lines().count(stopIgnored), 2);
+        QVERIFY(p.idle());
+
+        p.clock.advance(600s);
+        test::waitFor(std::move(first));
+        if (onPlaceholder) {
+            QCOMPARE(p.ports->discarded, QStringList{QStringLiteral("placeholder-1")});
+            QCOMPARE(p.ports->writes.size(), 1);
+        } else {
+            QCOMPARE(p.ports->writes.size(), 2);
+            QVERIFY(p.ports->writes.last().endsWith(QStringLiteral(" pending")));
+        }
+    }
+
+    // A screenshot taken with the Start key while the stop comes in still goes with the task:
+    // the stop waits for its capture.
+    void aScreenshotCapturedAcrossTheStopGoesWithItsTask()
+    {
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        p.ports->nextScreenshots = {QByteArray("first"), QByteArray("late")};
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        p.ports->screenshotDuration = 100ms;
+        ConsoleLogCapture log;
+        QCoro::Task<> shot = p.repository().handlePositiveButtonPress();
+        test::settle();
+        QCoro::Task<> stop = p.repository().handleNegativeButtonPress();
+        test::settle();
+        QVERIFY(p.ports->writes.isEmpty());
+        p.clock.advance(100ms);
+        test::waitFor(std::move(shot));
+        test::waitFor(std::move(stop));
+        test::settle();
+        const QList<AITask> listed = p.scope->read(aiTasksProvider);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().screenshots().value_or(QList<QByteArray>{}), (QList<QByteArray>{"first", "late"}));
+        QVERIFY(!log.contains(screenshotDropped));
+    }
+
+    // A capture that outlasts the stop's wait does not hold the recording back: the task is
+    // queued without it, and it is dropped with a line when it ends.
+    void aCaptureThatHangsIsNotWaitedForLong()
+    {
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        p.ports->screenshotDuration = 2 * AiSessionControl::captureWait;
+        ConsoleLogCapture log;
+        QCoro::Task<> shot = p.repository().handlePositiveButtonPress();
+        test::settle();
+        QCoro::Task<> stop = p.repository().handleNegativeButtonPress();
+        test::settle();
+        p.clock.advance(AiSessionControl::captureWait - 1ms);
+        test::settle();
+        QVERIFY(p.ports->writes.isEmpty());
+        p.clock.advance(1ms);
+        test::waitFor(std::move(stop));
+        QCOMPARE(p.ports->writes.size(), 1);
+        QCOMPARE(p.scope->read(aiTasksProvider).first().screenshots().value_or(QList<QByteArray>{}).size(), 1);
+        QVERIFY(!log.contains(screenshotDropped));
+        p.clock.advance(AiSessionControl::captureWait);
+        test::waitFor(std::move(shot));
+        QVERIFY(log.contains(screenshotDropped));
+    }
+
+    // A screenshot is filed under the session of its key press: when that session was dropped
+    // before the capture ended, the screenshot is dropped with a line, not given to the next
+    // patient's session.
+    void aScreenshotOfADroppedSessionIsNotFiledUnderTheNext()
+    {
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        p.ports->nextScreenshots = {QByteArray("a-start"), QByteArray("a-late"), QByteArray("b-start")};
+        test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        p.ports->screenshotDuration = 100ms;
+        ConsoleLogCapture log;
+        QCoro::Task<> shot = p.repository().handlePositiveButtonPress();
+        test::settle();
+        test::waitFor(p.repository().stopProcessing());
+        QCoro::Task<> next = p.repository().startSelectedPatient(QStringLiteral("patient-b"));
+        test::settle();
+        p.clock.advance(100ms);
+        test::waitFor(std::move(shot));
+        test::waitFor(std::move(next));
+        QVERIFY(p.ports->recording);
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        const QList<AITask> listed = p.scope->read(aiTasksProvider);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().patientId(), std::optional<QString>(QStringLiteral("patient-b")));
+        QCOMPARE(listed.first().screenshots().value_or(QList<QByteArray>{}), QList<QByteArray>{"b-start"});
+        QVERIFY(log.contains(screenshotDropped));
     }
 };
 

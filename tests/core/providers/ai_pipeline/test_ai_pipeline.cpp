@@ -568,6 +568,359 @@ private Q_SLOTS:
         QCOMPARE(listed.first().screenshots().value_or(QList<QByteArray>{}), QList<QByteArray>{"b-start"});
         QVERIFY(log.contains(screenshotDropped));
     }
+
+    // A recorder that fails to start is tried once more 500 ms later, with the device list read
+    // again; when that fails too the session goes on without audio.
+    void aFailedRecorderStartIsRetriedOnce_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::newRow("the retry records") << 1;
+        QTest::newRow("the retry fails too") << 2;
+    }
+
+    void aFailedRecorderStartIsRetriedOnce()
+    {
+        QFETCH(int, failures);
+        Pipeline p;
+        p.ports->recorderFailures = failures;
+        ConsoleLogCapture log;
+        QCoro::Task<> start = p.repository().startSelectedPatient(QStringLiteral("patient-a"));
+        test::settle();
+        QCOMPARE(p.ports->recorderStarts, 1);
+        QVERIFY(log.contains(QStringLiteral("[CF] First attempt to start recording failed: no input, retrying...")));
+        p.clock.advance(499ms);
+        test::settle();
+        QCOMPARE(p.ports->recorderStarts, 1);
+        p.clock.advance(1ms);
+        test::waitFor(std::move(start));
+        QCOMPARE(p.ports->recorderStarts, 2);
+        QCOMPARE(p.ports->microphoneReads, 2);
+        const bool recorded = failures == 1;
+        QCOMPARE(p.ports->recording, recorded);
+        QCOMPARE(p.scope->read(aiIsRecordingProvider), recorded);
+        QCOMPARE(snackbarsOf(log), recorded ? QStringList{} : QStringList{QStringLiteral("Error: Failed to start recording.")});
+        QCOMPARE(log.contains(QStringLiteral("[CF] Failed to start recording: no input")), !recorded);
+        // The session goes on either way.
+        QVERIFY(p.pipeline().currentSessionId());
+        QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("patient-a")));
+        QVERIFY(!p.scope->read(aiIsPendingProvider));
+    }
+
+    // No screenshot: a first press and a start on a chosen patient stop everything; a start
+    // without a patient records on; an added screenshot is only printed.
+    void aMissingScreenshotAtEachKindOfStart_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("goesOn");
+        const QStringList failed{QStringLiteral("Failed to capture screenshot.")};
+        QTest::newRow("first press") << "first press" << failed << false;
+        QTest::newRow("chosen patient") << "chosen patient" << failed << false;
+        QTest::newRow("without a patient") << "without a patient" << failed << true;
+        QTest::newRow("added screenshot") << "added screenshot" << QStringList{} << true;
+    }
+
+    void aMissingScreenshotAtEachKindOfStart()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, goesOn);
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        if (start == QLatin1String("added screenshot"))
+            test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        p.ports->screenshot = std::nullopt;
+        ConsoleLogCapture log;
+        if (start == QLatin1String("first press") || start == QLatin1String("added screenshot"))
+            test::waitFor(p.repository().handlePositiveButtonPress(), 60000, &p.clock);
+        else if (start == QLatin1String("chosen patient"))
+            test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        else
+            test::waitFor(p.repository().startUnassigned());
+        QCOMPARE(snackbarsOf(log), messages);
+        QCOMPARE(log.contains(QStringLiteral("[CF] Failed to capture screenshot.")), start == QLatin1String("added screenshot"));
+        QVERIFY(!p.scope->read(aiIsPendingProvider));
+        if (!goesOn) {
+            QVERIFY(p.idle());
+            QVERIFY(p.ports->calls.isEmpty());
+            return;
+        }
+        QVERIFY(p.ports->recording);
+        QVERIFY(p.pipeline().currentSessionId());
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        const QList<AITask> listed = p.scope->read(aiTasksProvider);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().screenshots().value_or(QList<QByteArray>{}).size(), start == QLatin1String("added screenshot") ? 1 : 0);
+    }
+
+    // A placeholder patient that cannot be made: a first press on an unknown screen stops
+    // everything; a start without a patient records nothing.
+    void aPlaceholderThatCannotBeMade_data()
+    {
+        QTest::addColumn<bool>("firstPress");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first press") << true << "No patient identified from screenshot.";
+        QTest::newRow("without a patient") << false << "Failed to start an unassigned task.";
+    }
+
+    void aPlaceholderThatCannotBeMade()
+    {
+        QFETCH(bool, firstPress);
+        QFETCH(QString, message);
+        Pipeline p;
+        p.ports->placeholderFails = true;
+        ConsoleLogCapture log;
+        if (firstPress)
+            test::waitFor(p.repository().handlePositiveButtonPress(), 60000, &p.clock);
+        else
+            test::waitFor(p.repository().startUnassigned());
+        QVERIFY(log.contains(QStringLiteral("[CF] failed to create unidentified patient: the database is unreachable")));
+        QCOMPARE(snackbarsOf(log), QStringList{message});
+        QVERIFY(p.idle());
+        QCOMPARE(p.ports->recorderStarts, firstPress ? 1 : 0);
+    }
+
+    // A task document that cannot be written: printed and told; a placeholder patient is dropped.
+    void aTaskThatCannotBeQueued_data() { sessionKindRows(); }
+
+    void aTaskThatCannotBeQueued()
+    {
+        QFETCH(bool, onPlaceholder);
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        p.ports->createFails = true;
+        p.startSession(onPlaceholder);
+        const QString taskId = *p.pipeline().currentSessionId();
+        ConsoleLogCapture log;
+        test::waitFor(p.repository().handleNegativeButtonPress(), 60000, &p.clock);
+        QVERIFY(log.contains(QStringLiteral("[CF] Failed to create task %1: the database is unreachable").arg(taskId)));
+        QCOMPARE(snackbarsOf(log), QStringList{QStringLiteral("Failed to queue AI task.")});
+        QCOMPARE(p.ports->discarded, onPlaceholder ? QStringList{QStringLiteral("placeholder-1")} : QStringList{});
+        QVERIFY(p.idle());
+    }
+
+    // Identifying without recording: each outcome is told; a match shows the patient's route
+    // without making it the session's patient.
+    void identifyingWithoutRecording_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no screenshot") << "no screenshot" << "[CF] Failed to capture screenshot for identification."
+                                       << "Failed to capture screenshot.";
+        QTest::newRow("empty screenshot") << "empty screenshot" << "[CF] Failed to capture screenshot for identification."
+                                          << "Failed to capture screenshot.";
+        QTest::newRow("the call fails") << "call fails"
+                                        << "[CF] identifyPatient error: [firebase_functions/internal] the function crashed"
+                                        << "Error identifying patient.";
+        QTest::newRow("nobody") << "nobody" << "[CF] Patient could not be identified from screenshot."
+                                << "Could not identify patient from screen.";
+        QTest::newRow("identified") << "identified" << "[CF] Patient identified: patient-7" << "Patient identified and selected.";
+    }
+
+    void identifyingWithoutRecording()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        Pipeline p;
+        p.identifyOutcome(outcome);
+        ConsoleLogCapture log;
+        test::waitFor(p.repository().identifyPatientOnly());
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+        QCOMPARE(snackbarsOf(log), (QStringList{QStringLiteral("Identifying patient from screen..."), message}));
+        QCOMPARE(p.navigation->paths,
+                 outcome == QLatin1String("identified") ? QStringList{QStringLiteral("/patient-7")} : QStringList{});
+        QCOMPARE(p.ports->calls.size(), outcome == QLatin1String("identified") || outcome == QLatin1String("nobody") ? 1 : 0);
+        QVERIFY(p.idle());
+    }
+
+    // A stop while a first press still identifies (recording, no patient yet) stops the
+    // recording and queues nothing; the press then opens its session without a recording.
+    void aStopWhileAFirstPressIdentifies()
+    {
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        p.ports->functionCallDuration = 2s;
+        QCoro::Task<> press = p.repository().handlePositiveButtonPress();
+        test::settle();
+        p.clock.advance(1s);
+        test::settle();
+        QCOMPARE(p.ports->calls, QStringList{QStringLiteral("identifyPatient")});
+        QVERIFY(p.ports->recording);
+        ConsoleLogCapture log;
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        QVERIFY(log.contains(QStringLiteral("[CF] Error: No patient selected.")));
+        QVERIFY(!p.ports->recording);
+        QVERIFY(!p.scope->read(aiIsRecordingProvider));
+        p.clock.advance(2s);
+        test::waitFor(std::move(press));
+        test::settle();
+        QVERIFY(p.ports->writes.isEmpty());
+        QVERIFY(p.pipeline().currentSessionId());
+        QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("placeholder-1")));
+        QVERIFY(!p.scope->read(aiIsRecordingProvider));
+        // The session without a recording is dropped by the next stop, with its placeholder.
+        test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        QVERIFY(p.idle());
+        QCOMPARE(p.ports->discarded, QStringList{QStringLiteral("placeholder-1")});
+        QVERIFY(p.ports->writes.isEmpty());
+    }
+
+    // Where each operation sends the router.
+    void theRoutesThePipelineGoesTo_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("first press") << "first press" << QStringList{"/startAi"};
+        QTest::newRow("first press, then Stop AI") << "first press, then Stop AI" << QStringList{"/startAi", "/0"};
+        QTest::newRow("chosen patient, then stop") << "chosen patient, then stop" << QStringList{"/patient-a"};
+        QTest::newRow("without a patient, then stop") << "without a patient, then stop" << QStringList{"/0"};
+        QTest::newRow("without a patient, then Stop AI") << "without a patient, then Stop AI" << QStringList{"/0"};
+        QTest::newRow("Stop AI on /startAi") << "Stop AI on /startAi" << QStringList{"/0"};
+        QTest::newRow("Stop AI elsewhere") << "Stop AI elsewhere" << QStringList{};
+    }
+
+    void theRoutesThePipelineGoesTo()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, paths);
+        Pipeline p;
+        p.ports->recordingPath = p.audioPath;
+        if (operation.startsWith(QLatin1String("first press"))) {
+            p.identifyOutcome(QStringLiteral("identified"));
+            test::waitFor(p.repository().handlePositiveButtonPress(), 60000, &p.clock);
+            QCOMPARE(p.scope->read(aISelectedPatientIdProvider), std::optional<QString>(QStringLiteral("patient-7")));
+        } else if (operation.startsWith(QLatin1String("chosen patient"))) {
+            test::waitFor(p.repository().startSelectedPatient(QStringLiteral("patient-a")));
+        } else if (operation.startsWith(QLatin1String("without a patient"))) {
+            test::waitFor(p.repository().startUnassigned());
+        } else if (operation == QLatin1String("Stop AI on /startAi")) {
+            p.navigation->current = QStringLiteral("/startAi");
+        } else {
+            p.navigation->current = QStringLiteral("/patient-b");
+        }
+        if (operation.endsWith(QLatin1String("Stop AI")) || operation.startsWith(QLatin1String("Stop AI")))
+            test::waitFor(p.repository().stopProcessing());
+        else if (operation.endsWith(QLatin1String("stop")))
+            test::waitFor(p.repository().handleNegativeButtonPress());
+        test::settle();
+        QCOMPARE(p.navigation->paths, paths);
+    }
+
+    // Every cloud call of the pipeline runs in the region of the physician's practice, except
+    // the cancel of a waiting task from a task list, which runs in "us-central1".
+    void theRegionOfEachCloudCall_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("regions");
+        const QString practice = locationRegion(Locations::canada);
+        QTest::newRow("identify at a first press") << "first press" << QStringList{"identifyPatient " + practice};
+        QTest::newRow("identify only") << "identify only" << QStringList{"identifyPatient " + practice};
+        QTest::newRow("identify a waiting task") << "identify a waiting task" << QStringList{"identifyPatient " + practice};
+        QTest::newRow("process") << "process" << QStringList{"processAiTaskV2 " + practice};
+        QTest::newRow("drop the placeholder of a stop without audio")
+            << "stop without audio" << QStringList{"resolveUnassignedTask " + practice};
+        QTest::newRow("drop the placeholder of Stop AI") << "Stop AI" << QStringList{"resolveUnassignedTask " + practice};
+        QTest::newRow("cancel a waiting task") << "cancel a waiting task" << QStringList{"resolveUnassignedTask us-central1"};
+    }
+
+    void theRegionOfEachCloudCall()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, regions);
+        Pipeline p(Locations::canada);
+        const AITask waiting = p.task(QStringLiteral("wait"), QStringLiteral("placeholder-9"), TaskStatus::awaitingPatient, 1);
+        if (operation == QLatin1String("first press")) {
+            p.identifyOutcome(QStringLiteral("identified"));
+            test::waitFor(p.repository().handlePositiveButtonPress(), 60000, &p.clock);
+        } else if (operation == QLatin1String("identify only")) {
+            test::waitFor(p.repository().identifyPatientOnly());
+        } else if (operation == QLatin1String("identify a waiting task")) {
+            p.repository();
+            p.list({waiting});
+            QVERIFY(!test::waitFor(p.repository().identifyUnassignedTask(QStringLiteral("wait"))));
+        } else if (operation == QLatin1String("process")) {
+            const AITask task = p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 1);
+            p.holdAudio(task);
+            p.repository();
+            p.list({task});
+        } else if (operation == QLatin1String("stop without audio")) {
+            test::waitFor(p.repository().startUnassigned());
+            test::waitFor(p.repository().handleNegativeButtonPress());
+        } else if (operation == QLatin1String("Stop AI")) {
+            test::waitFor(p.repository().startUnassigned());
+            test::waitFor(p.repository().stopProcessing());
+        } else {
+            p.scope->read(aiTasksProvider);
+            p.list({waiting});
+            test::waitFor(p.scope->notifier(aiTasksProvider).cancelTask(QStringLiteral("wait")));
+        }
+        test::settle();
+        QCOMPARE(p.ports->regions, regions);
+    }
+
+    // Identifying the patient of a waiting task from a new screenshot: only a waiting task is
+    // tried, and every failure is told.
+    void identifyingAWaitingTask_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("identified");
+        QTest::addColumn<int>("screenshots");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList notIdentified{QStringLiteral("Could not identify the patient from the screenshot.")};
+        const QStringList noScreenshot{QStringLiteral("Error obtaining screenshot.")};
+        QTest::newRow("no such task") << "no such task" << false << 0 << QStringList{};
+        QTest::newRow("a task that does not wait") << "not waiting" << false << 0 << QStringList{};
+        QTest::newRow("no screenshot") << "no screenshot" << false << 1 << noScreenshot;
+        QTest::newRow("empty screenshot") << "empty screenshot" << false << 1 << noScreenshot;
+        QTest::newRow("the call fails") << "call fails" << false << 1 << notIdentified;
+        QTest::newRow("nobody") << "nobody" << false << 1 << notIdentified;
+        QTest::newRow("identified") << "identified" << true << 1 << QStringList{};
+    }
+
+    void identifyingAWaitingTask()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, identified);
+        QFETCH(int, screenshots);
+        QFETCH(QStringList, messages);
+        Pipeline p;
+        p.repository();
+        p.list({p.task(QStringLiteral("wait"), QStringLiteral("placeholder-9"), TaskStatus::awaitingPatient, 1),
+                p.task(QStringLiteral("pending"), QStringLiteral("patient-a"), TaskStatus::pending, 1, otherMachine)});
+        QString taskId = QStringLiteral("wait");
+        if (outcome == QLatin1String("no such task"))
+            taskId = QStringLiteral("unknown");
+        else if (outcome == QLatin1String("not waiting"))
+            taskId = QStringLiteral("pending");
+        p.identifyOutcome(outcome);
+        ConsoleLogCapture log;
+        QCOMPARE(test::waitFor(p.repository().identifyUnassignedTask(taskId)), identified);
+        QCOMPARE(p.ports->screenshotsTaken, screenshots);
+        QCOMPARE(snackbarsOf(log), messages);
+        QCOMPARE(log.contains(QStringLiteral(
+                     "[CF] identifyPatient for unassigned task failed: [firebase_functions/internal] the function crashed")),
+                 outcome == QLatin1String("call fails"));
+    }
+
+    // A task whose recording file is gone fails with its path and is not sent.
+    void aTaskWhoseRecordingIsGoneFails()
+    {
+        Pipeline p;
+        const QString gone = p.dir.filePath(QStringLiteral("recording_gone.m4a"));
+        const AITask task = p.task(QStringLiteral("t1"), QStringLiteral("patient-a"), TaskStatus::pending, 1);
+        p.holdAudio(task, gone);
+        ConsoleLogCapture log;
+        p.repository();
+        p.list({task});
+        const QString expected = QStringLiteral("Bad state: Audio recording not found: ") + gone;
+        QCOMPARE(p.ports->errorMessages.value(QStringLiteral("t1")), expected);
+        QVERIFY(log.contains(QStringLiteral("[CF] task t1 failed: ") + expected));
+        QVERIFY(p.ports->calls.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAiPipeline)

@@ -3,6 +3,7 @@
 #include "coro_wait.h"
 #include "fake_ai_pipeline_ports.h"
 
+#include "core/models/locations.h"
 #include "core/providers/ai_session_state.h"
 #include "core/providers/ai_tasks.h"
 #include "core/providers/auth_providers.h"
@@ -12,7 +13,6 @@
 #include "core/providers/user_stream_provider.h"
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
 #include "platform/async/manual_clock.h"
-#include "core/models/locations.h"
 #include "platform/log/console_log.h"
 #include "platform/system/qsettings_preference_store.h"
 
@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString thisMachine = QStringLiteral("this-machine");
-const QString otherMachine = QStringLiteral("other-machine");
+const QString thisMachine = QStringLiteral("0b5e2c1d-7a3f-4e6b-9c8d-1f2a3b4c5d6e");
+const QString otherMachine = QStringLiteral("9d8c7b6a-5f4e-4d3c-8b2a-1e0f9a8b7c6d");
 const QString snackLine = QStringLiteral("[SnackbarMessenger] ScaffoldMessengerState is null, message: ");
 const QString stopIgnored = QStringLiteral("[CF] A stop is already running; press ignored.");
 const QString screenshotDropped = QStringLiteral("[CF] Screenshot dropped: its session has ended.");

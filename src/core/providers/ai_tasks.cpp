@@ -21,9 +21,10 @@ bool replaces(const AITask &kept, const AITask &later)
     return kept.createdAt() < later.createdAt();
 }
 
-qint64 secondsBetween(const LocalDateTime &earlier, const LocalDateTime &later)
+// Whether more than `limit` lies between the two times, to the millisecond.
+bool moreThanApart(const LocalDateTime &earlier, const LocalDateTime &later, std::chrono::milliseconds limit)
 {
-    return earlier.toQDateTime().msecsTo(later.toQDateTime()) / 1000;
+    return earlier.toQDateTime().msecsTo(later.toQDateTime()) > limit.count();
 }
 
 } // namespace
@@ -56,7 +57,7 @@ void AiTasks::publish()
     for (const AITask &task : std::as_const(m_remote))
         listed.insert(task.id());
     for (auto it = m_local.begin(); it != m_local.end();) {
-        if (!listed.contains(it.key()) && secondsBetween(it->createdAt, now) > localDataLifetimeSeconds)
+        if (!listed.contains(it.key()) && moreThanApart(it->createdAt, now, localDataLifetime))
             it = m_local.erase(it);
         else
             ++it;
@@ -187,7 +188,7 @@ void RecentTasks::handleCreation(const AITask &task)
     if (task.status() == TaskStatus::canceled)
         return;
     if (task.status() == TaskStatus::completed
-        && (!task.completedAt() || secondsBetween(*task.completedAt(), LocalDateTime::now()) > completedAdmissionSeconds))
+        && (!task.completedAt() || moreThanApart(*task.completedAt(), LocalDateTime::now(), completedAdmission)))
         return;
     for (const AITask &held : state()) {
         if (held.id() == task.id()) {

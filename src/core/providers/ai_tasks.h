@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace kelvo {
@@ -21,7 +22,7 @@ class AiTasks final : public Notifier<QList<AITask>>
 {
 public:
     // How long in-memory data of a task that the stream does not list is kept.
-    static constexpr qint64 localDataLifetimeSeconds = 600;
+    static constexpr std::chrono::seconds localDataLifetime{600};
 
     QList<AITask> build(Ref &ref) override;
 
@@ -53,7 +54,8 @@ class RecentTasks final : public Notifier<QList<AITask>>
 {
 public:
     static constexpr std::chrono::seconds removalDelay{5};
-    static constexpr qint64 completedAdmissionSeconds = 60;
+    // How long ago a task may have completed to enter the list.
+    static constexpr std::chrono::seconds completedAdmission{60};
 
     QList<AITask> build(Ref &ref) override;
 

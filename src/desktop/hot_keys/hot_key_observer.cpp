@@ -2,6 +2,7 @@
 
 #include "core/models/hot_key.h"
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
+#include "core/providers/ai_session_state.h"
 #include "core/providers/hot_key_settings.h"
 #include "core/providers/snackbar_provider.h"
 #include "desktop/hot_keys/hot_key_ports.h"
@@ -41,10 +42,10 @@ std::shared_ptr<AIRepository> pipelineOf(Scope &scope)
     return scope.read(aiRepositoryProvider);
 }
 
-// Control+Start on the route's patient: starts only once the record, read as the note keys read
-// it, is a real patient. A missing record, a placeholder, a record that never came or
-// could not be read is refused with a line and the short message, and nothing records.
-QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pipeline,
+// Control+Start on the route's patient: starts only once its record is a real patient. A missing
+// record, a placeholder, a record that never came or could not be read is refused with a line
+// and the short message, and nothing records.
+QCoro::Task<> startOnPatient(Stream<Patient> record, std::shared_ptr<AIRepository> pipeline,
                              std::shared_ptr<SnackbarMessenger> messenger, QString patientId)
 {
     const auto refuse = [&messenger](const QString &line) {
@@ -54,9 +55,9 @@ QCoro::Task<> startOnPatient(HotKeyPorts ports, std::shared_ptr<AIRepository> pi
     std::optional<PatientRefusal> refusal;
     QString failure;
     try {
-        QCoro::Task<std::variant<Patient, PatientRefusal>> read = readRealPatient(ports.patientRecord(patientId), patientId);
-        const std::variant<Patient, PatientRefusal> record = co_await std::move(read);
-        if (const PatientRefusal *refused = std::get_if<PatientRefusal>(&record))
+        QCoro::Task<std::variant<Patient, PatientRefusal>> read = readRealPatient(std::move(record), patientId);
+        const std::variant<Patient, PatientRefusal> real = co_await std::move(read);
+        if (const PatientRefusal *refused = std::get_if<PatientRefusal>(&real))
             refusal = *refused;
     } catch (...) {
         failure = describeException(std::current_exception());
@@ -115,8 +116,8 @@ QList<HotKeyObserver::Binding> HotKeyObserver::bindings(PhysicalKey start, Physi
         {keys[4], QStringLiteral("Start unassigned AI recording pressed!"),
          [this] { runDetached(pipelineOf(m_ref.scope())->startUnassigned()); }},
         {keys[5], QStringLiteral("Negative button pressed!"),
-         [this] { runDetached(pipelineOf(m_ref.scope())->handleNegativeButtonPress()); }},
-        {keys[6], QStringLiteral("Stop AI pressed!"), [this] { stopAi(); }},
+         [this] { runDetached(pipelineOf(m_ref.scope())->handleNegativeButtonPress()); }, true},
+        {keys[6], QStringLiteral("Stop AI pressed!"), [this] { stopAi(); }, true},
         {keys[7], QStringLiteral("Identify patient only hotkey pressed!"),
          [this] { runDetached(pipelineOf(m_ref.scope())->identifyPatientOnly()); }},
     };
@@ -140,11 +141,17 @@ void HotKeyObserver::press(const Binding &binding)
 {
     consoleLog(binding.line);
     const std::shared_ptr<GoRouter> router = m_ref.read(goRouterProvider);
-    if (!router->isMainArea()) {
+    if (!router->isMainArea() && !(binding.stopsSession && sessionUnderWay())) {
         consoleLog(QStringLiteral("Hotkey ignored outside the main area: ") + router->state().path);
         return;
     }
     binding.action();
+}
+
+bool HotKeyObserver::sessionUnderWay()
+{
+    return m_ref.read(aiIsRecordingProvider) || m_ref.read(aiIsPendingProvider)
+        || m_ref.read(aISelectedPatientIdProvider).has_value();
 }
 
 void HotKeyObserver::startOnCurrentPatient()
@@ -155,7 +162,7 @@ void HotKeyObserver::startOnCurrentPatient()
         m_ref.read(snackbarMessageProvider)->setMessage(noPatientMessage);
         return;
     }
-    runDetached(startOnPatient(m_ref.read(hotKeyPortsProvider), pipelineOf(m_ref.scope()),
+    runDetached(startOnPatient(heldPatientRecord(m_ref.scope(), patientId), pipelineOf(m_ref.scope()),
                                m_ref.read(snackbarMessageProvider), patientId));
 }
 

@@ -21,11 +21,14 @@ class NoteInsertion;
 // each alone, with Control and with Shift; every change of one of the settings releases all
 // eight and registers them again, HotKeyRegistration::registrationDelay after.
 //
-// Each press prints its line first. The keys act only in the main area, where every gate passes:
-// on a gate screen a press prints that it was ignored and does nothing else. The AI operations
-// are read from aiRepositoryProvider at the press and started without waiting; the two note keys
-// go through NoteInsertion. Control+Start first reads the route's patient record as the note keys
-// do, and refuses as they do a missing record or a placeholder.
+// Each press prints its line first. The keys act in the main area, where every gate passes; on a
+// gate screen (the connection lost, signed out, ...) a press prints that it was ignored and does
+// nothing else, except the two stops (End, Control+End) while an AI session records, starts or
+// runs: a recording never runs on out of the physician's reach. The AI operations are read from
+// aiRepositoryProvider at the press and started without waiting; the two note keys go through
+// NoteInsertion. Control+Start first takes the route's patient record as the state already holds
+// it (patientProvider, which the patient view watches), waiting for it only while it has not
+// arrived, and refuses as the note keys do a missing record or a placeholder.
 class HotKeyObserver : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,8 @@ public:
         HotKeyDefinition definition;
         QString line;
         std::function<void()> action;
+        // A stop of the AI session, heard on every route while a session is under way.
+        bool stopsSession = false;
     };
 
     explicit HotKeyObserver(QWidget *parent = nullptr);
@@ -53,6 +58,8 @@ private:
     void build();
     QList<Binding> bindings(PhysicalKey start, PhysicalKey end, PhysicalKey insert);
     void press(const Binding &binding);
+    // Whether an AI session records, is starting or runs on a patient.
+    bool sessionUnderWay();
     void startOnCurrentPatient();
     void stopAi();
     NoteInsertion &noteInsertion();

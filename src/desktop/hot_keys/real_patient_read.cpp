@@ -1,8 +1,12 @@
 #include "desktop/hot_keys/real_patient_read.h"
 
+#include "core/providers/selected_patient_providers.h"
+
 #include "platform/async/async_error.h"
 #include "platform/async/clock.h"
 #include "platform/async/one_shot_event.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -58,6 +62,26 @@ QCoro::Task<std::variant<Patient, PatientRefusal>> readRealPatient(Stream<Patien
     if (!isRealPatient(*record, patientId))
         co_return PatientRefusal::NotAPatient;
     co_return *record;
+}
+
+Stream<Patient> heldPatientRecord(Scope &scope, QString patientId)
+{
+    const QPointer<Scope> held(&scope);
+    return Stream<Patient>([held, patientId](StreamSink<Patient> sink) -> std::function<void()> {
+        if (!held)
+            return {};
+        auto listening = std::make_shared<Subscription>(held->listen(
+            patientProvider(patientId),
+            [sink](const AsyncValue<Patient> &record) {
+                // Loading (also again after another physician signed in): wait for the next.
+                if (record.hasError())
+                    sink.addError(record.error());
+                else if (record.status() == AsyncValue<Patient>::Status::Data)
+                    sink.add(record.value());
+            },
+            true));
+        return [listening] { listening->cancel(); };
+    });
 }
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "core/models/patient.h"
 #include "platform/async/stream.h"
+#include "platform/state/scope.h"
 
 #include <QString>
 
@@ -26,5 +27,11 @@ enum class PatientRefusal {
 // The first record of `records` (the live record of `patientId`), when it is a real patient the
 // keys may act on, or why it is refused. An error of the stream passes to the caller.
 QCoro::Task<std::variant<Patient, PatientRefusal>> readRealPatient(Stream<Patient> records, QString patientId);
+
+// The live record of `patientId` as the state of `scope` holds it (patientProvider, which the
+// patient view watches): a record already there is delivered at once, without asking the
+// server again; else the first one that arrives. An error the holder holds passes on as the
+// stream's error. The holder is kept while the stream is listened to.
+Stream<Patient> heldPatientRecord(Scope &scope, QString patientId);
 
 } // namespace kelvo

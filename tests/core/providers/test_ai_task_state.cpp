@@ -115,6 +115,53 @@ private Q_SLOTS:
         QVERIFY(s.recent().isEmpty());
     }
 
+    // The two limits count every millisecond: 60.9 s is more than 60 s.
+    void aCompletedTaskEntersWithinAMinuteToTheMillisecond_data()
+    {
+        QTest::addColumn<int>("completedMsAgo");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("59.999 s") << 59999 << true;
+        QTest::newRow("exactly 60 s") << 60000 << true;
+        QTest::newRow("60.001 s") << 60001 << false;
+        QTest::newRow("60.9 s") << 60900 << false;
+    }
+
+    void aCompletedTaskEntersWithinAMinuteToTheMillisecond()
+    {
+        QFETCH(int, completedMsAgo);
+        QFETCH(bool, admitted);
+        State s;
+        s.scope->read(recentTasksProvider);
+        AITaskFields done = s.task("done", "p1", TaskStatus::completed, 100).fields();
+        done.completedAt = LocalDateTime::fromQDateTime(s.clock.now().addMSecs(-completedMsAgo));
+        s.list({AITask(done)});
+        QCOMPARE(s.recent(), admitted ? QStringList{"done"} : QStringList{});
+    }
+
+    void unlistedLocalDataIsKeptTenMinutesToTheMillisecond_data()
+    {
+        QTest::addColumn<int>("ageMs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("exactly 600 s") << 600000 << true;
+        QTest::newRow("600.001 s") << 600001 << false;
+        QTest::newRow("600.9 s") << 600900 << false;
+    }
+
+    void unlistedLocalDataIsKeptTenMinutesToTheMillisecond()
+    {
+        QFETCH(int, ageMs);
+        QFETCH(bool, kept);
+        State s;
+        s.scope->read(aiTasksProvider);
+        const AITask queued = s.task("t1", "p1", TaskStatus::pending).copyWith({.audioPath = QStringLiteral("/tmp/a.m4a")});
+        test::waitFor(s.scope->notifier(aiTasksProvider).addTask(queued));
+        s.list({});
+        s.clock.advance(std::chrono::milliseconds(ageMs));
+        s.list({});
+        s.list({s.task("t1", "p1", TaskStatus::pending)});
+        QCOMPARE(s.scope->read(aiTasksProvider).first().audioPath().has_value(), kept);
+    }
+
     void deviceIdIsMadeOnceAndKept()
     {
         QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "recording_snackbar_host.h"
 
 #include "core/providers/ai_pipeline/ai_repository_provider.h"
+#include "core/providers/selected_patient_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/providers/snackbar_provider.h"
 #include "desktop/hot_keys/hot_key_ports.h"
@@ -83,7 +84,9 @@ struct HotKeyWorld
     std::unique_ptr<Scope> scope;
     Subscription keepRouter;
 
-    explicit HotKeyWorld(Input kind = Input::InMemory)
+    // `heldRecordIds`: the patients whose live record the state holds (patientProvider) as
+    // `records` gives it, read from there at the holder's first use.
+    explicit HotKeyWorld(Input kind = Input::InMemory, const QStringList &heldRecordIds = {})
         : kind(kind)
     {
         if (kind == Input::InMemory)
@@ -93,6 +96,8 @@ struct HotKeyWorld
         overrides << sharedPreferencesProvider.overrideWithValue(store)
                   << hotKeyPortsProvider.overrideWithValue(ports())
                   << aiRepositoryProvider.overrideWithValue(std::static_pointer_cast<AIRepository>(pipeline));
+        for (const QString &id : heldRecordIds)
+            overrides << patientProvider(id).overrideWith([this, id](Ref &) { return records.value(id, Stream<Patient>()); });
         scope = std::make_unique<Scope>(overrides);
         keepRouter = scope->listen(goRouterProvider, [](const std::shared_ptr<GoRouter> &) {});
         scope->read(snackbarMessageProvider);

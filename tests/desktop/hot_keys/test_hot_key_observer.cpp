@@ -5,6 +5,8 @@
 #include "hot_key_fixture.h"
 
 #include "core/models/hot_key.h"
+#include "core/providers/ai_session_state.h"
+#include "core/providers/selected_patient_providers.h"
 #include "core/providers/hot_key_settings.h"
 #include "desktop/hot_keys/hot_key_observer.h"
 #include "desktop/hot_keys/hot_key_registration.h"
@@ -24,6 +26,12 @@ namespace {
 // The observer over the hot keys' world, with the key settings in a preference store of its own.
 struct ObserverWorld : HotKeyWorld
 {
+    ObserverWorld()
+        : HotKeyWorld(Input::InMemory, {QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("ph1"),
+                                        QStringLiteral("broken"), QStringLiteral("late")})
+    {
+    }
+
     std::unique_ptr<QWidget> shell = std::make_unique<QWidget>();
     HotKeyObserver *observer = nullptr;
 
@@ -40,6 +48,16 @@ struct ObserverWorld : HotKeyWorld
     void passRegistrationDelay()
     {
         clock.advance(HotKeyRegistration::registrationDelay);
+        settle();
+    }
+
+    // Presses each of the eight keys once, then lets what they started run.
+    void pressAllEight()
+    {
+        for (const HotKeyDefinition &key : HotKeyObserver::definitions(PhysicalKey::F12, PhysicalKey::F11, PhysicalKey::F10))
+            QCOMPARE(hotKeys->press(key), 1);
+        settle();
+        clock.advance(20s);
         settle();
     }
 };
@@ -196,6 +214,97 @@ private slots:
         QCOMPARE(world.snackbars.shown, messages);
     }
 
+    // Control+Start takes the record that the state already holds for the route (the patient
+    // view watches it): at once, without listening to the server again; a record that has not
+    // arrived yet is waited for.
+    void controlStartTakesTheHeldRecord_data()
+    {
+        QTest::addColumn<bool>("arrivedBefore");
+        QTest::newRow("held before the press") << true;
+        QTest::newRow("arriving after the press") << false;
+    }
+
+    void controlStartTakesTheHeldRecord()
+    {
+        QFETCH(bool, arrivedBefore);
+        ObserverWorld world;
+        int listens = 0;
+        std::optional<StreamSink<Patient>> server;
+        world.records.insert(QStringLiteral("p1"), Stream<Patient>([&](StreamSink<Patient> sink) -> std::function<void()> {
+                                 ++listens;
+                                 server = sink;
+                                 return {};
+                             }));
+        world.enterMainArea(QStringLiteral("/p1"));
+        world.build();
+        world.passRegistrationDelay();
+        // The patient view on the route watches the record.
+        const Subscription view = world.scope->listen(patientProvider(QStringLiteral("p1")), [](const AsyncValue<Patient> &) {});
+        QCOMPARE(listens, 1);
+        const Patient record(PatientFields{.id = QStringLiteral("p1")});
+        if (arrivedBefore)
+            server->add(record);
+        ConsoleLogCapture log;
+        QCOMPARE(world.hotKeys->press(HotKeyDefinition{PhysicalKey::F12, true}), 1);
+        settle();
+        if (!arrivedBefore) {
+            QVERIFY(world.pipeline->calls.isEmpty());
+            world.clock.advance(patientRecordWait / 2);
+            settle();
+            QVERIFY(world.pipeline->calls.isEmpty());
+            server->add(record);
+            settle();
+        }
+        QCOMPARE(world.pipeline->calls, QStringList{QStringLiteral("start p1")});
+        QCOMPARE(listens, 1);
+        QVERIFY(world.snackbars.shown.isEmpty());
+    }
+
+    // When the connection drops during a session the route leaves the main area: End and
+    // Control+End still stop it there, while the other keys stay refused; with no session under
+    // way the stops are refused too.
+    void theStopsActOnAGateScreenWhileASessionIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList stops{QStringLiteral("negative"), QStringLiteral("stop")};
+        const QStringList cancelled{QStringLiteral("Processing cancelled.")};
+        QTest::newRow("recording") << "recording" << stops << cancelled;
+        QTest::newRow("starting") << "pending" << stops << cancelled;
+        QTest::newRow("on a patient, the recorder failed") << "patient" << stops << cancelled;
+        QTest::newRow("nothing") << "nothing" << QStringList{} << QStringList{};
+    }
+
+    void theStopsActOnAGateScreenWhileASessionIsUnderWay()
+    {
+        QFETCH(QString, underWay);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, messages);
+        ObserverWorld world;
+        world.records.insert(QStringLiteral("p1"), Stream<Patient>::value(Patient(PatientFields{.id = QStringLiteral("p1")})));
+        world.enterMainArea(QStringLiteral("/p1"));
+        world.build();
+        world.passRegistrationDelay();
+        if (underWay == QLatin1String("recording"))
+            world.scope->notifier(aiIsRecordingProvider).set(true);
+        else if (underWay == QLatin1String("pending"))
+            world.scope->notifier(aiIsPendingProvider).set(true);
+        else if (underWay == QLatin1String("patient"))
+            world.scope->notifier(aISelectedPatientIdProvider).setState(QStringLiteral("p1"));
+        world.monitor->goOffline();
+        settle();
+        QCOMPARE(world.router().state().path, QStringLiteral("/no-internet"));
+        ConsoleLogCapture log;
+        world.pressAllEight();
+        QCOMPARE(log.lines().count(QStringLiteral("Hotkey ignored outside the main area: /no-internet")), 8 - calls.size());
+        QVERIFY(log.contains(QStringLiteral("Negative button pressed!")));
+        QVERIFY(log.contains(QStringLiteral("Stop AI pressed!")));
+        QCOMPARE(world.pipeline->calls, calls);
+        QCOMPARE(world.snackbars.shown, messages);
+        QVERIFY(world.input->steps.isEmpty());
+    }
+
     // On every gate screen each of the eight keys prints its line and that it was ignored, and
     // nothing else happens: no recording, no typing, no message.
     void onAGateScreenTheKeysDoNothing_data()
@@ -222,11 +331,7 @@ private slots:
         world.build();
         world.passRegistrationDelay();
         ConsoleLogCapture log;
-        for (const HotKeyDefinition &key : HotKeyObserver::definitions(PhysicalKey::F12, PhysicalKey::F11, PhysicalKey::F10))
-            QCOMPARE(world.hotKeys->press(key), 1);
-        settle();
-        world.clock.advance(20s);
-        settle();
+        world.pressAllEight();
         QCOMPARE(log.lines().count(QStringLiteral("Hotkey ignored outside the main area: ") + expectedPath), 8);
         QVERIFY(world.pipeline->calls.isEmpty());
         QVERIFY(world.input->steps.isEmpty());

@@ -56,7 +56,7 @@ private slots:
     {
         EmrStandin emr;
         QVERIFY2(emr.start(), qPrintable(emr.errorString()));
-        HotKeyWorld world(HotKeyWorld::Input::OnX11);
+        HotKeyWorld world(HotKeyWorld::Input::OnX11, {QStringLiteral("p1")});
         world.records.insert(QStringLiteral("p1"), Stream<Patient>::value(averyRecord()));
         world.monitor->goOnline();
         QWidget shell;

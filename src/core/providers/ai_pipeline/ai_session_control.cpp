@@ -106,8 +106,47 @@ void AiSessionControl::openSession()
 void AiSessionControl::keepScreenshot(const QString &sessionId, const QByteArray &screenshot)
 {
     const auto session = m_sessionScreenshots.find(sessionId);
-    if (session != m_sessionScreenshots.end())
-        session->append(screenshot);
+    if (session == m_sessionScreenshots.end()) {
+        consoleLog(QStringLiteral("[CF] Screenshot dropped: its session has ended."));
+        return;
+    }
+    session->append(screenshot);
+}
+
+void AiSessionControl::captureStarted(const QString &sessionId)
+{
+    Captures &captures = m_captures[sessionId];
+    if (!captures.ended)
+        captures.ended = std::make_shared<OneShotEvent>();
+    ++captures.running;
+}
+
+void AiSessionControl::captureEnded(const QString &sessionId)
+{
+    const auto captures = m_captures.find(sessionId);
+    if (captures == m_captures.end() || --captures->running > 0)
+        return;
+    const std::shared_ptr<OneShotEvent> ended = captures->ended;
+    m_captures.erase(captures);
+    ended->fire();
+}
+
+QCoro::Task<> AiSessionControl::capturesEnded(QString sessionId)
+{
+    const auto self = shared_from_this();
+    const auto captures = m_captures.constFind(sessionId);
+    if (captures == m_captures.constEnd())
+        co_return;
+    const std::shared_ptr<OneShotEvent> ended = captures->ended;
+    // A capture that hangs must not hold the recording back: its screenshot is then dropped.
+    const ClockTimer bound = Clock::instance().startTimer(captureWait, [ended] { ended->fire(); });
+    QCoro::Task<> waited = ended->wait();
+    co_await std::move(waited);
+}
+
+void AiSessionControl::beginStart()
+{
+    ++m_sessionSerial;
 }
 
 // Recording ----------------------------------------------------------------------------------
@@ -218,7 +257,7 @@ QCoro::Task<> AiSessionControl::handleNegativeButtonPress()
     const auto self = shared_from_this();
     if (stopIsRunning())
         co_return;
-    const StopInProgress stopping(m_stopping);
+    const StopInProgress stopping(m_stoppingSessions, m_sessionSerial);
     if (isRecording()) {
         QCoro::Task<> queued = stopAndQueue();
         co_await std::move(queued);
@@ -232,6 +271,7 @@ QCoro::Task<> AiSessionControl::initialPress()
 {
     const auto self = shared_from_this();
     const AiPipelinePorts ports = m_scope.ports();
+    beginStart();
     co_await stopRecording();
     setPending(true);
     go(QStringLiteral("/startAi"));
@@ -289,12 +329,16 @@ QCoro::Task<> AiSessionControl::sendScreenshot()
     const AiPipelinePorts ports = m_scope.ports();
     if (!selectedPatientId() || !m_currentSessionId)
         co_return;
+    // The screenshot belongs to the session of the press, whichever is current when it is taken.
+    const QString sessionId = *m_currentSessionId;
     setPending(true);
+    captureStarted(sessionId);
     const std::optional<QByteArray> screenshot = co_await ports.screen->takeScreenshot();
     if (!screenshot)
         consoleLog(QStringLiteral("[CF] Failed to capture screenshot."));
-    else if (m_currentSessionId)
-        keepScreenshot(*m_currentSessionId, *screenshot);
+    else
+        keepScreenshot(sessionId, *screenshot);
+    captureEnded(sessionId);
     setPending(false);
 }
 
@@ -304,6 +348,7 @@ QCoro::Task<> AiSessionControl::startSelectedPatient(QString patientId)
     const AiPipelinePorts ports = m_scope.ports();
     if (turnedAway(QStringLiteral("Cannot start recording while recording is in progress.")))
         co_return;
+    beginStart();
     co_await stopRecording();
     setPending(true);
     go(QStringLiteral("/") + patientId);
@@ -327,6 +372,7 @@ QCoro::Task<> AiSessionControl::startUnassigned()
     const AiPipelinePorts ports = m_scope.ports();
     if (turnedAway(QStringLiteral("Cannot start recording while recording is in progress.")))
         co_return;
+    beginStart();
     co_await stopRecording();
     setPending(true);
     if (!co_await beginUnassignedSession()) {

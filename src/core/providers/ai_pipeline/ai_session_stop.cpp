@@ -45,7 +45,7 @@ QString sessionTaskId(const std::optional<QString> &sessionId)
 
 bool AiSessionControl::stopIsRunning() const
 {
-    if (!m_stopping)
+    if (!m_stoppingSessions.contains(m_sessionSerial))
         return false;
     consoleLog(QStringLiteral("[CF] A stop is already running; press ignored."));
     return true;
@@ -56,7 +56,7 @@ QCoro::Task<> AiSessionControl::stopProcessing()
     const auto self = shared_from_this();
     if (stopIsRunning())
         co_return;
-    const StopInProgress stopping(m_stopping);
+    const StopInProgress stopping(m_stoppingSessions, m_sessionSerial);
     QCoro::Task<> ended = endSession();
     co_await std::move(ended);
 }
@@ -66,7 +66,7 @@ QCoro::Task<> AiSessionControl::stopRecordingAndProcess()
     const auto self = shared_from_this();
     if (stopIsRunning())
         co_return;
-    const StopInProgress stopping(m_stopping);
+    const StopInProgress stopping(m_stoppingSessions, m_sessionSerial);
     QCoro::Task<> queued = stopAndQueue();
     co_await std::move(queued);
 }
@@ -75,6 +75,9 @@ QCoro::Task<> AiSessionControl::endSession()
 {
     const auto self = shared_from_this();
     consoleLog(QStringLiteral("[CF]:[AI stopProcessing] Started."));
+    // An abandoned session's screenshots go with it (a stop that queues it has taken them out).
+    if (m_currentSessionId)
+        m_sessionScreenshots.remove(*m_currentSessionId);
     m_currentSessionId.reset();
     m_scope.ref().notifier(aISelectedPatientIdProvider).clearPatientId();
     const std::optional<QString> placeholder = std::exchange(m_placeholderPatientId, std::nullopt);
@@ -109,23 +112,25 @@ QCoro::Task<> AiSessionControl::stopAndQueue()
         const Patient patient = co_await ports.patients->getPatientData(*patientId);
         patientName = patient.name();
     }
-    const QList<QByteArray> screenshots = m_sessionScreenshots.value(taskId);
     const std::optional<QString> audioPath = co_await stopRecording();
     m_placeholderPatientId.reset();
+    // Ended without dropping its screenshots: they go with its task.
+    m_currentSessionId.reset();
     co_await endSession();
     if (onPlaceholder)
         go(QStringLiteral("/0"));
     if (onPlaceholder && !audioPath) {
         m_scope.showSnackBar(QStringLiteral("Failed to create audio."));
-        m_currentSessionId.reset();
         m_sessionScreenshots.remove(taskId);
         co_await discardPlaceholder(*patientId);
         co_return;
     }
+    // A screenshot whose capture began in the session, before its stop, still goes with its task.
+    QCoro::Task<> captured = capturesEnded(taskId);
+    co_await std::move(captured);
+    const QList<QByteArray> screenshots = m_sessionScreenshots.take(taskId);
     const AITask task = sessionTask(taskId, *patientId, patientName, onPlaceholder, audioPath, screenshots,
                                     m_scope.ref().read(deviceIdProvider));
-    m_currentSessionId.reset();
-    m_sessionScreenshots.remove(taskId);
     QString failure;
     try {
         AiTasks &tasks = m_scope.ref().notifier(aiTasksProvider);

@@ -270,7 +270,6 @@ void PatientView::showNote(const Patient &record, bool aiSessionSet)
                + QStringLiteral(")"));
     m_record = record;
     m_repository = m_ref.read(storageRepositoryProvider);
-    m_pipeline = m_ref.read(aiRepositoryProvider);
     m_snackbar = m_ref.read(snackbarMessageProvider);
     m_header->setPatient(record, aiSessionSet);
     for (NoteSectionEditor *section : std::as_const(m_sections))
@@ -302,6 +301,10 @@ void PatientView::saveSection(NoteSectionEditor *section, const QString &text)
 {
     if (!m_record || !m_repository)
         return;
+    // Read at the first save, not when the note is shown: the pipeline's first read starts the
+    // task queue, which only a physician's action may do.
+    if (!m_pipeline && m_ref.hasScope())
+        m_pipeline = m_ref.read(aiRepositoryProvider);
     runDetached(saveReported(QPointer<NoteSectionEditor>(section), text, section->field().name(), m_repository, m_pipeline,
                              m_snackbar, m_record->id(), section->field().writeOf(text)));
 }

@@ -87,7 +87,8 @@ private:
 
     QString m_routedId;              // the page's patient the sections edit
     std::optional<Patient> m_record; // the record the note shows
-    // Kept from the builds, so that the view's last saves need no scope.
+    // Kept from the builds (the pipeline from the first save), so that the view's last saves need
+    // no scope.
     std::shared_ptr<FirebaseStorageRepository> m_repository;
     std::shared_ptr<AIRepository> m_pipeline;
     std::shared_ptr<SnackbarMessenger> m_snackbar;

@@ -41,14 +41,25 @@ public:
     std::chrono::milliseconds callDuration{0};         // of processAiTaskV2
     std::chrono::milliseconds functionCallDuration{0}; // of the other functions
     std::chrono::milliseconds stopDuration{0};         // how long the recorder takes to stop
+    std::chrono::milliseconds createDuration{0};       // how long a task write takes
+    std::chrono::milliseconds discardDuration{0};      // how long dropping a placeholder takes
+    std::chrono::milliseconds screenshotDuration{0};   // how long a capture takes
     QVariantMap identifyAnswer;
     std::optional<QByteArray> screenshot = QByteArray("png");
+    QList<std::optional<QByteArray>> nextScreenshots; // taken first, one per capture, before `screenshot`
+    int screenshotsTaken = 0;
     std::optional<QString> recordingPath;
     bool recorderFails = false;
+    int recorderFailures = 0; // so many next starts fail
+    int recorderStarts = 0;   // attempts
+    int microphoneReads = 0;
     bool recording = false;
     int placeholders = 0;
+    bool placeholderFails = false;
     QStringList discarded;
-    bool writesFail = false;                             // task writes and discards throw
+    QStringList regions;                                 // "<function> <region it runs in>", in call order
+    bool writesFail = false;                             // task transitions and discards throw
+    bool createFails = false;                            // task creations throw
     std::optional<functions::FunctionsException> callFailure; // call() throws it
 
     void deliver() { taskStream.add(tasks); }
@@ -77,6 +88,10 @@ public:
     QCoro::Task<> createTask(QString taskId, QString patientId, QString patientName, TaskStatus status, QString deviceId,
                              std::optional<QString> errorMessage) override
     {
+        if (createDuration.count() > 0)
+            co_await Clock::instance().sleep(createDuration);
+        if (createFails)
+            throw std::runtime_error("the database is unreachable");
         writes << QStringLiteral("create %1 %2").arg(taskId, taskStatusName(status));
         tasks.prepend(AITask(AITaskFields{.id = taskId,
                                           .patientId = patientId,
@@ -115,16 +130,25 @@ public:
     }
     QCoro::Task<> touchPatient(QString) override { co_return; }
     QCoro::Task<Patient> getPatientData(QString) override { co_return Patient::empty(); }
-    QCoro::Task<QString> createUnidentifiedPatient() override { co_return QStringLiteral("placeholder-%1").arg(++placeholders); }
-    QCoro::Task<> discardUnidentifiedPatient(QString patientId, std::optional<QString>) override
+    QCoro::Task<QString> createUnidentifiedPatient() override
     {
+        if (placeholderFails)
+            throw std::runtime_error("the database is unreachable");
+        co_return QStringLiteral("placeholder-%1").arg(++placeholders);
+    }
+    // Without a region the storage repository calls in the default region.
+    QCoro::Task<> discardUnidentifiedPatient(QString patientId, std::optional<QString> region) override
+    {
+        regions << QStringLiteral("resolveUnassignedTask ") + region.value_or(FirebaseCallableService::defaultRegion);
+        if (discardDuration.count() > 0)
+            co_await Clock::instance().sleep(discardDuration);
         failIfAsked();
         discarded << patientId;
-        co_return;
     }
 
-    QCoro::Task<QVariantMap> call(QString name, QVariantMap, QString) override
+    QCoro::Task<QVariantMap> call(QString name, QVariantMap, QString region) override
     {
+        regions << name + QLatin1Char(' ') + region;
         if (callFailure)
             throw *callFailure;
         calls << name;
@@ -133,8 +157,9 @@ public:
         co_return QVariantMap(identifyAnswer);
     }
 
-    QCoro::Task<QVariantMap> callWithBody(QString name, QByteArray body, QString) override
+    QCoro::Task<QVariantMap> callWithBody(QString name, QByteArray body, QString region) override
     {
+        regions << name + QLatin1Char(' ') + region;
         const QString taskId = QJsonDocument::fromJson(body).object().value("data").toObject().value("taskId").toString();
         calls << name + QLatin1Char(' ') + taskId;
         bodies << body;
@@ -143,9 +168,18 @@ public:
         co_return processAnswer(taskId);
     }
 
-    QCoro::Task<QList<InputDevice>> getMicrophones() override { co_return QList<InputDevice>{}; }
+    QCoro::Task<QList<InputDevice>> getMicrophones() override
+    {
+        ++microphoneReads;
+        co_return QList<InputDevice>{};
+    }
     QCoro::Task<> start(std::optional<InputDevice>) override
     {
+        ++recorderStarts;
+        if (recorderFailures > 0) {
+            --recorderFailures;
+            throw std::runtime_error("no input");
+        }
         if (recorderFails)
             throw std::runtime_error("no input");
         recording = true;
@@ -159,7 +193,16 @@ public:
         co_return std::optional<QString>(recordingPath);
     }
     bool isRecording() override { return recording; }
-    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override { co_return std::optional<QByteArray>(screenshot); }
+    QCoro::Task<std::optional<QByteArray>> takeScreenshot() override
+    {
+        ++screenshotsTaken;
+        std::optional<QByteArray> taken = screenshot;
+        if (!nextScreenshots.isEmpty())
+            taken = nextScreenshots.takeFirst();
+        if (screenshotDuration.count() > 0)
+            co_await Clock::instance().sleep(screenshotDuration);
+        co_return std::optional<QByteArray>(taken);
+    }
 };
 
 // A root scope over fake pipeline ports, with a preference store in a temporary folder, a

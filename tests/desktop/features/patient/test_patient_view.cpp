@@ -220,10 +220,13 @@ private slots:
     }
 
     // A Review of Systems of three lines (a, an empty line, b) is written as a list of three.
+    // Showing the note does not bring the AI pipeline (and its task queue) into being; the save
+    // tells it.
     void listSectionSavedAsLines()
     {
         PatientView *v = open("A");
         QVERIFY(v);
+        QVERIFY(!m_scope->contains(aiRepositoryProvider));
         type(v->section("ros"), "a\n\nb");
         leaveTo(v->section("history")->box());
         QTRY_COMPARE_WITH_TIMEOUT(stored("A").value("ros"), Value(Array{"a", "", "b"}), 10000);

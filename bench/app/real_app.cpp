@@ -24,6 +24,7 @@
 #include "core/repositories/default_firestore.h"
 #include "platform/firebase/firestore/firestore.h"
 #include "platform/firebase/firestore/token_source.h"
+#include "platform/input/linux/xcb_keyboard.h"
 
 #include "coro_wait.h"
 
@@ -40,12 +41,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
 using namespace kelvo;
 
 namespace {
+
+constexpr xcb_keysym_t f12Symbol = 0xffc9;
 
 int g_figures = STDOUT_FILENO;
 
@@ -420,14 +424,10 @@ int main(int argc, char *argv[])
     // Recording in the compact panel: another window takes the focus, then the Start key.
     const xcb_window_t other = focusAnotherWindow(observer.connection());
     pause(1500);
+    // The Start key's code under the server's key map, read as the program reads it.
     xcb_keycode_t start = 0;
-    {
-        QProcess lookup;
-        lookup.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
-        lookup.waitForFinished(5000);
-        static const QRegularExpression f12(QStringLiteral("keycode\\s+(\\d+) = F12\\b"));
-        start = xcb_keycode_t(f12.match(QString::fromLatin1(lookup.readAllStandardOutput())).captured(1).toUInt());
-    }
+    if (const std::unique_ptr<XcbKeyboard> keyboard = XcbKeyboard::open())
+        start = keyboard->keycodeFor(f12Symbol).value_or(0);
     if (start == 0) {
         std::fprintf(stderr, "bench app: no key code for F12\n");
         return 1;

@@ -30,6 +30,15 @@ void stopProcess(std::unique_ptr<QProcess> &process)
         kelvo::test::stopProcess(*process);
 }
 
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t result = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(atom);
+    return result;
+}
+
 bool isManaged(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t wmState)
 {
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
@@ -49,11 +58,7 @@ bool windowManagerTakesWindows(int timeoutMs)
         return false;
     }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const char name[] = "WM_STATE";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(atom);
+    const xcb_atom_t wmState = atomNamed(connection, "WM_STATE");
     const xcb_window_t probe = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -77,10 +82,46 @@ bool windowManagerTakesWindows(int timeoutMs)
     return managed;
 }
 
+// A window manager that follows the EWMH announces itself in the root window's
+// _NET_SUPPORTING_WM_CHECK. Asked on one connection, without starting a program per probe.
+bool windowManagerAnnounced(int timeoutMs)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
+    bool announced = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!announced && waited.elapsed() < timeoutMs && !xcb_connection_has_error(connection)) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        announced = reply && xcb_get_property_value_length(reply) >= int(sizeof(xcb_window_t));
+        free(reply);
+        if (!announced)
+            QThread::msleep(50);
+    }
+    xcb_disconnect(connection);
+    return announced;
+}
+
+QString lastLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(nothing)");
+    const QString text = QString::fromLocal8Bit(file.readAll()).trimmed();
+    return text.isEmpty() ? QStringLiteral("(nothing)") : text.right(4000);
+}
+
 } // namespace
 
-X11TestDisplay::X11TestDisplay(QSize screen)
+X11TestDisplay::X11TestDisplay(QSize screen, WindowManager windowManager)
     : m_screen(screen)
+    , m_windowManagerKind(windowManager)
 {
 }
 
@@ -104,6 +145,27 @@ bool X11TestDisplay::start()
     }
     QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // On a loaded machine either program may be slow to come up: each gets a second start
+    // before the display counts as failed, with what the first printed shown.
+    const auto startTwice = [this](bool (X11TestDisplay::*start)(QString *), std::unique_ptr<QProcess> &process,
+                                   const char *name) {
+        QString first;
+        if ((this->*start)(&first))
+            return true;
+        qWarning("%s; starting %s again", qPrintable(first), name);
+        stopProcess(process);
+        return (this->*start)(&m_error);
+    };
+    if (!startTwice(&X11TestDisplay::startServer, m_server, "Xvfb"))
+        return false;
+    qputenv("DISPLAY", m_display.toLatin1());
+    qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
+    return m_windowManagerKind == WindowManager::None
+           || startTwice(&X11TestDisplay::startWindowManager, m_windowManager, "openbox");
+}
+
+bool X11TestDisplay::startServer(QString *error)
+{
     // -displayfd makes the server pick a free display number and write it to our pipe once it
     // accepts connections, so the number is known and the server ready in one step.
     m_server = std::make_unique<QProcess>();
@@ -113,8 +175,8 @@ bool X11TestDisplay::start()
     m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server->waitForStarted(5000)) {
-        m_error = QStringLiteral("X11TestDisplay: Xvfb did not start: ") + m_server->errorString();
+    if (!m_server->waitForStarted(10000)) {
+        *error = QStringLiteral("X11TestDisplay: Xvfb did not start: ") + m_server->errorString();
         return false;
     }
     QByteArray number;
@@ -127,43 +189,37 @@ bool X11TestDisplay::start()
     }
     number = number.trimmed();
     if (number.isEmpty()) {
-        m_error = QStringLiteral("X11TestDisplay: Xvfb gave no display number: ")
-            + QString::fromLocal8Bit(m_server->readAllStandardError());
+        *error = QStringLiteral("X11TestDisplay: Xvfb gave no display number within 30 s; it printed: ")
+            + QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
         return false;
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(number);
-    qputenv("DISPLAY", m_display.toLatin1());
-    qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
+    return true;
+}
 
+bool X11TestDisplay::startWindowManager(QString *error)
+{
     // The window manager: always-on-top, decorations and focus changes are observable only
-    // under one. It has taken over once it owns the WM_S0 selection; wmctrl -m says so.
+    // under one. Its output goes to a file of the runtime folder, shown when it fails.
+    const QString log = m_runtime->filePath(QStringLiteral("openbox.log"));
+    QFile::remove(log);
     m_windowManager = std::make_unique<QProcess>();
     dieWithParent(*m_windowManager);
-    m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager->setStandardOutputFile(log);
     m_windowManager->start(QStringLiteral("openbox"), {});
-    if (!m_windowManager->waitForStarted(5000)) {
-        m_error = QStringLiteral("X11TestDisplay: openbox did not start: ") + m_windowManager->errorString();
+    if (!m_windowManager->waitForStarted(10000)) {
+        *error = QStringLiteral("X11TestDisplay: openbox did not start: ") + m_windowManager->errorString();
         return false;
     }
-    waited.restart();
-    while (waited.elapsed() < 60000) {
-        QProcess probe;
-        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        probe.waitForFinished(2000);
-        if (probe.exitCode() == 0 && probe.readAllStandardOutput().contains("window id")) {
-            if (windowManagerTakesWindows(15000))
-                return true;
-            m_error = QStringLiteral("X11TestDisplay: openbox does not manage windows");
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    m_error = QStringLiteral("X11TestDisplay: openbox did not take over the display ") + m_display;
+    if (windowManagerAnnounced(45000) && windowManagerTakesWindows(15000))
+        return true;
+    *error = QStringLiteral("X11TestDisplay: openbox did not take over the display ") + m_display;
     if (m_windowManager->state() == QProcess::NotRunning)
-        m_error += QStringLiteral(" (openbox ended with status %1%2)")
-                       .arg(m_windowManager->exitCode())
-                       .arg(m_windowManager->exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed") : QString());
+        *error += QStringLiteral(" (openbox ended with status %1%2)")
+                      .arg(m_windowManager->exitCode())
+                      .arg(m_windowManager->exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed") : QString());
+    *error += QStringLiteral("; openbox printed: ") + lastLines(log);
     return false;
 }
 

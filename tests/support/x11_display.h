@@ -11,13 +11,17 @@ class QTemporaryDir;
 namespace kelvo::test {
 
 // A display of the test program's own: Xvfb on a free display number, openbox as its window
-// manager and a private runtime folder. Started before the QApplication (see
-// KELVO_X11_TEST_MAIN), so that programs run side by side (ctest -j, stress-test) never share a
-// display, a key grab, the focus or a lock. Everything it starts dies with the program.
+// manager (unless the test only renders pictures) and a private runtime folder. Started before
+// the QApplication (see KELVO_X11_TEST_MAIN), so that programs run side by side (ctest -j,
+// stress-test) never share a display, a key grab, the focus or a lock. Everything it starts dies
+// with the program. A server or window manager that is slow to come up on a loaded machine is
+// started again once, with what it printed shown, before the display counts as failed.
 class X11TestDisplay
 {
 public:
-    explicit X11TestDisplay(QSize screen = QSize(1280, 800));
+    enum class WindowManager { Openbox, None };
+
+    explicit X11TestDisplay(QSize screen = QSize(1280, 800), WindowManager windowManager = WindowManager::Openbox);
     ~X11TestDisplay();
     X11TestDisplay(const X11TestDisplay &) = delete;
     X11TestDisplay &operator=(const X11TestDisplay &) = delete;
@@ -31,7 +35,11 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    bool startServer(QString *error);
+    bool startWindowManager(QString *error);
+
     QSize m_screen;
+    WindowManager m_windowManagerKind;
     QString m_display;
     QString m_error;
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -42,10 +50,10 @@ private:
 } // namespace kelvo::test
 
 // main() of an x11 QtTest program: its own display of the given size, then the QApplication.
-#define KELVO_X11_TEST_MAIN_SIZED(TestObject, width, height)                                        \
+#define KELVO_X11_TEST_MAIN_WITH(TestObject, width, height, windowManager)                          \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        kelvo::test::X11TestDisplay display(QSize(width, height));                                \
+        kelvo::test::X11TestDisplay display(QSize(width, height), windowManager);                 \
         if (!display.start()) {                                                                    \
             qCritical("%s", qPrintable(display.errorString()));                                    \
             return 1;                                                                              \
@@ -58,4 +66,11 @@ private:
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
+#define KELVO_X11_TEST_MAIN_SIZED(TestObject, width, height)                                        \
+    KELVO_X11_TEST_MAIN_WITH(TestObject, width, height, kelvo::test::X11TestDisplay::WindowManager::Openbox)
 #define KELVO_X11_TEST_MAIN(TestObject) KELVO_X11_TEST_MAIN_SIZED(TestObject, 1280, 800)
+// For a test that only writes pictures of screens: the X server alone, no window manager, whose
+// start-up under load is the slow part of a display.
+#define KELVO_X11_PICTURES_MAIN_SIZED(TestObject, width, height)                                    \
+    KELVO_X11_TEST_MAIN_WITH(TestObject, width, height, kelvo::test::X11TestDisplay::WindowManager::None)
+#define KELVO_X11_PICTURES_MAIN(TestObject) KELVO_X11_PICTURES_MAIN_SIZED(TestObject, 1280, 800)

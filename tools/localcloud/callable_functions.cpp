@@ -8,7 +8,9 @@
 #include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 namespace kelvo::localcloud {
 
@@ -153,6 +155,9 @@ std::optional<CallableFunctions::Outcome> CallableFunctions::answerAtOnce(const 
 QCoro::Task<> CallableFunctions::answer(QHttpServerResponder responder, QString region, QString name, QString callerUid,
                                         QJsonObject data)
 {
+    // The caller may hang up while the function runs (a client that timed out, a killed app):
+    // the server then deletes the connection, and the responder must not write to it.
+    const QPointer<QTcpSocket> connection(responder.socket());
     Outcome outcome;
     try {
         QJsonObject result;
@@ -171,6 +176,10 @@ QCoro::Task<> CallableFunctions::answer(QHttpServerResponder responder, QString 
     } catch (...) {
         consoleLog(QStringLiteral("kelvo-localcloud: %1 failed: %2").arg(name, describeException(std::current_exception())));
         outcome = {500, callableError(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL")), {}};
+    }
+    if (!connection || connection->state() != QAbstractSocket::ConnectedState) {
+        consoleLog(QStringLiteral("kelvo-localcloud: the caller of %1 left before its answer").arg(name));
+        co_return;
     }
     write(responder, outcome);
 }

@@ -24,15 +24,21 @@ HotKeySetting::HotKeySetting(QString key, QString functionKeyDefault, QString nu
 QString HotKeySetting::build(Ref &ref)
 {
     const std::shared_ptr<PreferenceStore> store = ref.watch(sharedPreferencesProvider);
-    if (const std::optional<QString> stored = store->text(m_key))
-        return *stored;
-    return numpadEnabledIn(*store) ? m_numpadDefault : m_functionKeyDefault;
+    return checked(store->text(m_key).value_or(QString()), *store);
 }
 
 void HotKeySetting::set(const QString &name)
 {
-    ref().read(sharedPreferencesProvider)->setText(m_key, name);
-    setState(name);
+    const std::shared_ptr<PreferenceStore> store = ref().read(sharedPreferencesProvider);
+    store->setText(m_key, name);
+    setState(checked(name, *store));
+}
+
+QString HotKeySetting::checked(const QString &name, const PreferenceStore &store) const
+{
+    if (hotKeyNames().contains(name))
+        return name;
+    return numpadEnabledIn(store) ? m_numpadDefault : m_functionKeyDefault;
 }
 
 StartKey::StartKey()

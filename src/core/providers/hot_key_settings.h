@@ -8,8 +8,9 @@ namespace kelvo {
 
 // One of the three global hot keys, as its stored name ("F1" to "F12", "*", "-", "/", "+").
 // Without a stored name it is the key's default: the function key, or the keypad key when
-// `numpadEnabled` is stored as true. The setter stores any text unchanged; the hot-key
-// observer maps a text that is not a hot-key name to F12 (hotKeyFromName).
+// `numpadEnabled` is stored as true. A stored text that is not a hot-key name reads as that same
+// default, never as another key's: an unknown End key taken for F12 would make one press start
+// and stop. The setter stores any text unchanged, and the value is checked the same way.
 class HotKeySetting : public Notifier<QString>
 {
 public:
@@ -20,6 +21,9 @@ protected:
     HotKeySetting(QString key, QString functionKeyDefault, QString numpadDefault);
 
 private:
+    // `name` when it is a hot-key name, else this key's default.
+    QString checked(const QString &name, const PreferenceStore &store) const;
+
     QString m_key;
     QString m_functionKeyDefault;
     QString m_numpadDefault;

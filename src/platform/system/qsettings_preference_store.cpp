@@ -1,5 +1,8 @@
 #include "platform/system/qsettings_preference_store.h"
 
+#include "platform/log/console_log.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -12,6 +15,15 @@ namespace {
 
 const QString trueText = QStringLiteral("true");
 const QString falseText = QStringLiteral("false");
+
+// Prints a line of the writer thread where the console's other lines are printed.
+void sayFromWriter(const QString &line)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [line] { consoleLog(line); }, Qt::QueuedConnection);
+    else
+        consoleLog(line);
+}
 
 } // namespace
 
@@ -109,22 +121,27 @@ void QSettingsPreferenceStore::store(const QString &key, const QString &value)
 void QSettingsPreferenceStore::scheduleWrite()
 {
     const quint64 generation = ++*m_latestWrite;
-    m_writer.start([latest = m_latestWrite, generation, filePath = m_filePath, entries = m_entries] {
+    m_writer.start([latest = m_latestWrite, said = m_failureSaid, generation, filePath = m_filePath, entries = m_entries] {
         // A newer write is queued behind this one and carries everything this one would.
         if (latest->load() != generation)
             return;
-        writeFile(filePath, entries);
+        // Said once: a file that cannot be written fails every later write the same way.
+        if (!writeFile(filePath, entries) && !said->exchange(true))
+            sayFromWriter(QStringLiteral("Preferences could not be saved to ") + filePath
+                          + QStringLiteral("; the settings of this session are kept until the application ends."));
     });
 }
 
-void QSettingsPreferenceStore::writeFile(const QString &filePath, const Entries &entries)
+bool QSettingsPreferenceStore::writeFile(const QString &filePath, const Entries &entries)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
+        return false;
     QSettings settings(filePath, QSettings::IniFormat);
     settings.clear();
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
         settings.setValue(entry.key(), entry.value());
     settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace kelvo

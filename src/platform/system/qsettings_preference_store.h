@@ -15,8 +15,8 @@ namespace kelvo {
 // Every entry is kept in the text form the file holds (a flag as "true" or "false", a real in
 // its shortest exact decimal form), so a value reads the same before and after a restart. Each
 // write hands a copy of all entries to a background thread that rewrites the file; writes
-// overtaken by a newer one are skipped. A failed disk write is not reported: the in-memory
-// value stays.
+// overtaken by a newer one are skipped. A failed disk write keeps the in-memory value and is
+// said once on the console, on the thread of the application object.
 class QSettingsPreferenceStore final : public PreferenceStore
 {
 public:
@@ -50,11 +50,13 @@ private:
 
     void store(const QString &key, const QString &value);
     void scheduleWrite();
-    static void writeFile(const QString &filePath, const Entries &entries);
+    // False when the file could not be written.
+    static bool writeFile(const QString &filePath, const Entries &entries);
 
     QString m_filePath;
     Entries m_entries;
     std::shared_ptr<std::atomic<quint64>> m_latestWrite = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<std::atomic<bool>> m_failureSaid = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_writer;
 };
 

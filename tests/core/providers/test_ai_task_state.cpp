@@ -131,6 +131,33 @@ private Q_SLOTS:
         QSettingsPreferenceStore elsewhere(other.filePath("prefs.ini"));
         QVERIFY(readDeviceId(elsewhere) != first);
     }
+
+    // A stored text that is no id (damaged, oversized, empty) is replaced, and the replacement
+    // is what later reads and later runs see.
+    void deviceIdThatIsNoIdIsReplaced_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("oversized") << QString(100000, QLatin1Char('a'));
+        QTest::newRow("empty") << QString();
+        QTest::newRow("path") << QStringLiteral("../../users/x");
+        QTest::newRow("braced uuid") << QStringLiteral("{6f1c2a7e-3b5d-4c8e-9f10-2a3b4c5d6e7f}");
+    }
+    void deviceIdThatIsNoIdIsReplaced()
+    {
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        QString replacement;
+        {
+            QSettingsPreferenceStore store(dir.filePath("prefs.ini"));
+            store.setText(QString::fromLatin1(preferencekeys::deviceId), stored);
+            replacement = readDeviceId(store);
+            QVERIFY(replacement != stored);
+            QCOMPARE(replacement.size(), 36);
+            QCOMPARE(store.text(QString::fromLatin1(preferencekeys::deviceId)), std::optional<QString>(replacement));
+        }
+        QSettingsPreferenceStore again(dir.filePath("prefs.ini"));
+        QCOMPARE(readDeviceId(again), replacement);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAiTaskState)

@@ -53,6 +53,7 @@ private slots:
     void settingsPersist();
     void noMicrophoneRemovesTheKey();
     void settersNotifyOnlyOnChange();
+    void unknownNameSetIsStoredButReadsAsTheDefault();
     void storeMustBeSupplied();
 
 private:
@@ -78,6 +79,15 @@ void TestLocalSettings::hotKeyDefaults_data()
         << Entries{{insert, QStringLiteral("+")}} << QStringList{"F12", "F11", "+"} << false;
     QTest::newRow("numpad flag stored as text reads off")
         << Entries{{numpad, QStringLiteral("yes")}} << QStringList{"F12", "F11", "F10"} << false;
+    // A stored name that is no hot key reads as that key's own default, never another key's.
+    const QString end = QString::fromLatin1(preferencekeys::endKey);
+    QTest::newRow("unknown end key reads as F11, not Start's F12")
+        << Entries{{end, QStringLiteral("Escape")}} << QStringList{"F12", "F11", "F10"} << false;
+    QTest::newRow("unknown keys on the keypad read as their keypad defaults")
+        << Entries{{numpad, true}, {start, QStringLiteral("f12")}, {end, QString()}, {insert, QStringLiteral("F13")}}
+        << QStringList{"*", "-", "/"} << true;
+    QTest::newRow("unknown start key beside a stored end key")
+        << Entries{{start, QString(5000, QLatin1Char('x'))}, {end, QStringLiteral("F12")}} << QStringList{"F12", "F12", "F10"} << false;
 }
 
 void TestLocalSettings::hotKeyDefaults()
@@ -125,6 +135,19 @@ void TestLocalSettings::hotKeyNameRule()
     QCOMPARE(hotKeyNames().size(), 16);
     for (HotKey each : allHotKeys())
         QCOMPARE(hotKeyFromName(hotKeyName(each)), each);
+}
+
+// The setter keeps the text it is given, as stored texts are kept; the key in force is the
+// action's own default until a hot-key name is set.
+void TestLocalSettings::unknownNameSetIsStoredButReadsAsTheDefault()
+{
+    auto store = std::make_shared<QSettingsPreferenceStore>(m_path);
+    Scope root({sharedPreferencesProvider.overrideWithValue(store)});
+    root.notifier(insertKeyProvider).set(QStringLiteral("Insert"));
+    QCOMPARE(store->text(QString::fromLatin1(preferencekeys::insertKey)), std::optional<QString>(QStringLiteral("Insert")));
+    QCOMPARE(root.read(insertKeyProvider), QStringLiteral("F10"));
+    root.notifier(insertKeyProvider).set(QStringLiteral("F3"));
+    QCOMPARE(root.read(insertKeyProvider), QStringLiteral("F3"));
 }
 
 void TestLocalSettings::themeModeReading_data()
@@ -176,7 +199,7 @@ void TestLocalSettings::settingsPersist()
         root.notifier(silenceThresholdProvider).set(-42.5);
         root.notifier(appThemeModeProvider).set(ThemeMode::Dark);
 
-        QCOMPARE(root.read(insertKeyProvider), QStringLiteral("Enter"));
+        QCOMPARE(root.read(insertKeyProvider), QStringLiteral("F10")); // in force: Insert Note's own default
         QCOMPARE(store->text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("*")));
         QCOMPARE(store->text(QStringLiteral("insertKey")), std::optional<QString>(QStringLiteral("Enter")));
         QCOMPARE(store->real(QStringLiteral("silenceThreshold")), std::optional<double>(-42.5));
@@ -186,8 +209,7 @@ void TestLocalSettings::settingsPersist()
     Scope root({sharedPreferencesProvider.overrideWithValue(store)});
     QCOMPARE(root.read(startKeyProvider), QStringLiteral("*"));
     QCOMPARE(root.read(endKeyProvider), QStringLiteral("F2"));
-    QCOMPARE(root.read(insertKeyProvider), QStringLiteral("Enter"));
-    QCOMPARE(hotKeyFromName(root.read(insertKeyProvider)), HotKey::F12);
+    QCOMPARE(root.read(insertKeyProvider), QStringLiteral("F10"));
     QCOMPARE(root.read(selectedMicrophoneIdProvider), std::optional<QString>(QStringLiteral("alsa_input.usb-mic")));
     QCOMPARE(root.read(silenceThresholdProvider), -42.5);
     QCOMPARE(root.read(appThemeModeProvider), ThemeMode::Dark);

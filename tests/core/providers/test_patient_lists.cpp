@@ -310,6 +310,9 @@ void TestPatientLists::missingScopedDependencyIsReported()
 
 void TestPatientLists::patientZeroNeverReadsTheCloud()
 {
+    // The empty patient is stamped with the time it is made: on a still clock two of them are equal.
+    ManualClock clock(QDateTime(QDate(2025, 1, 6), QTime(12, 0)));
+    ScopedClock installed(clock);
     Scope root({storageRepositoryProvider.overrideWith(
         [](Ref &) -> std::shared_ptr<FirebaseStorageRepository> { throw std::logic_error("the cloud was read"); })});
     QCOMPARE(patientProvider(QStringLiteral("0")), patientProvider(QStringLiteral("0")));

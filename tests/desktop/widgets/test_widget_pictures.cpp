@@ -451,5 +451,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN(TestWidgetPictures)
+KELVO_X11_PICTURES_MAIN(TestWidgetPictures)
 #include "test_widget_pictures.moc"

@@ -186,6 +186,16 @@ AsyncError libraryError()
     }
 }
 
+// The exception object an exception pointer holds.
+const void *objectOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &object) {
+        return &object;
+    }
+}
+
 QStringList functionsOf(const QJsonArray &frames)
 {
     QStringList functions;
@@ -375,16 +385,18 @@ private slots:
     }
 
     // An error made without a throw has the stack of the capture, without the client's frames,
-    // also when it takes the place of an earlier thrown one.
+    // also when it takes the place of an earlier thrown one. The allocator usually gives the made
+    // exception the freed one's place, which is the case that matters; the report must show the
+    // capture site whether it does or not.
     void reportsCaptureSiteWithoutThrow()
     {
         const Client made = installClient(quietOptions());
-        const void *earlier = throwAndForget();
-        const std::exception_ptr made_ = std::make_exception_ptr(std::logic_error("made, not thrown"));
-        try {
-            std::rethrow_exception(made_);
-        } catch (const std::logic_error &error) {
-            QCOMPARE(static_cast<const void *>(&error), earlier); // the same place, as the allocator reuses it
+        std::exception_ptr made_;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const void *earlier = throwAndForget();
+            made_ = std::make_exception_ptr(std::logic_error("made, not thrown"));
+            if (objectOf(made_) == earlier)
+                break;
         }
         captureException(AsyncError::fromException(made_));
         QString problem;

@@ -1,5 +1,6 @@
 // The local preference store over an INI file: typed reads, the in-memory copy, the file.
 
+#include "platform/log/console_log.h"
 #include "platform/system/qsettings_preference_store.h"
 
 #include <QSettings>
@@ -96,6 +97,26 @@ private slots:
         QCOMPARE(store.text(QStringLiteral("startKey")), std::optional<QString>(QStringLiteral("F5")));
         QCOMPARE(store.text(QStringLiteral("themeMode")), std::optional<QString>(QStringLiteral("dark")));
         QVERIFY(!store.contains(QStringLiteral("list")));
+    }
+
+    // A file that cannot be written (here its folder is a file, which stops root too) keeps the
+    // values in memory and is said once on the console, however many writes fail.
+    void unwritableFileIsSaidOnce()
+    {
+        QFile blocker(m_dir->filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ConsoleLogCapture console;
+        QSettingsPreferenceStore store(m_path);
+        store.setText(QStringLiteral("startKey"), QStringLiteral("F5"));
+        store.waitForWrites();
+        store.setText(QStringLiteral("endKey"), QStringLiteral("F6"));
+        store.waitForWrites();
+        QCoreApplication::processEvents();
+        const QString said = QStringLiteral("Preferences could not be saved to ") + m_path
+                             + QStringLiteral("; the settings of this session are kept until the application ends.");
+        QCOMPARE(console.lines(), QStringList{said});
+        QCOMPARE(store.text(QStringLiteral("endKey")), std::optional<QString>(QStringLiteral("F6")));
     }
 
 private:

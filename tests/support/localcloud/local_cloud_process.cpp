@@ -54,6 +54,19 @@ bool LocalCloudProcess::start(QString *error)
     return false;
 }
 
+bool LocalCloudProcess::waitForOutput(const QString &line, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        if (m_output.contains(line))
+            return true;
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+            return false;
+        m_process.waitForReadyRead(100);
+    }
+}
+
 void LocalCloudProcess::stop()
 {
     stopProcess(m_process, 5000);

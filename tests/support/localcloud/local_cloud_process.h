@@ -22,6 +22,10 @@ public:
     void stop();
 
     quint16 port() const { return m_port; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Waits up to `timeoutMs` until the program has printed `line` since it started listening;
+    // false when it did not, or ended first.
+    bool waitForOutput(const QString &line, int timeoutMs);
     QUrl url(const QString &pathAndQuery) const;
     // The local settings, every service pointed at this process.
     BuildSettings settings() const;
@@ -37,6 +41,7 @@ public:
 private:
     QStringList m_arguments;
     QProcess m_process;
+    QString m_output;
     quint16 m_port = 0;
 };
 

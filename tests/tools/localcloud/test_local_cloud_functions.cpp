@@ -14,13 +14,18 @@
 #include "core/models/user_model.h"
 #include "core/services/cloud_function_requests.h"
 #include "core/services/firebase_callable_service.h"
+#include "platform/firebase/auth/firebase_auth.h"
+#include "platform/firebase/firebase_app.h"
 #include "platform/firebase/functions/functions_exception.h"
 
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -393,6 +398,34 @@ private slots:
                                          cloud_functions::assignUnassignedTaskData(placeholderId, taskId, localcloud::samplePatients()[0].id));
         QCOMPARE(outcome.code, QStringLiteral("permission-denied"));
         QVERIFY(read(QStringLiteral("patients/%1/tasks/%2").arg(placeholderId, taskId)).exists());
+    }
+
+    // A caller that hangs up while its function runs (a client past its time-out, an app that
+    // was killed) leaves the local cloud serving the next caller.
+    void callerThatHangsUpLeavesTheCloudServing()
+    {
+        const std::optional<QString> token = test::waitFor(FirebaseApp::instance().auth().getIdToken());
+        QVERIFY(token);
+        const QUrl url = FirebaseApp::instance().options().callableFunctionUrl(QStringLiteral("us-central1"),
+                                                                                cloud_functions::identifyPatient);
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"),
+            QJsonObject::fromVariantMap(cloud_functions::identifyData(
+                test::emrScreenshot(QStringLiteral("CHEN, SAMANTHA"), localcloud::samplePatients()[1].mrn), QStringLiteral("us")))}}).toJson();
+        QTcpSocket caller;
+        caller.connectToHost(url.host(), quint16(url.port()));
+        QVERIFY(caller.waitForConnected(5000));
+        caller.write(QStringLiteral("POST %1 HTTP/1.1\r\nHost: %2:%3\r\nContent-Type: application/json\r\n"
+                                    "Authorization: Bearer %4\r\nContent-Length: %5\r\n\r\n")
+                         .arg(url.path(), url.host()).arg(url.port()).arg(*token).arg(body.size()).toUtf8() + body);
+        while (caller.bytesToWrite() > 0)
+            QVERIFY(caller.waitForBytesWritten(5000));
+        caller.abort();
+
+        QVERIFY2(m_cloud.cloud().waitForOutput(QStringLiteral("kelvo-localcloud: the caller of identifyPatient left before its answer"), 60000),
+                 "the local cloud ended, or never finished the call");
+        QVERIFY(m_cloud.cloud().running());
+        const CallOutcome next = call(cloud_functions::deletePatient, cloud_functions::deletePatientData(localcloud::samplePatients()[2].id));
+        QCOMPARE(next.code, QString());
     }
 
     void deletePatientRemovesItWithItsTasks()

@@ -104,5 +104,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN_SIZED(TestGatePictures, 1400, 2400)
+KELVO_X11_PICTURES_MAIN_SIZED(TestGatePictures, 1400, 2400)
 #include "test_gate_pictures.moc"

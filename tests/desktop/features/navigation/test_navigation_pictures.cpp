@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN(TestNavigationPictures)
+KELVO_X11_PICTURES_MAIN(TestNavigationPictures)
 #include "test_navigation_pictures.moc"

@@ -179,5 +179,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN_SIZED(TestPatientPictures, 1400, 1200)
+KELVO_X11_PICTURES_MAIN_SIZED(TestPatientPictures, 1400, 1200)
 #include "test_patient_pictures.moc"

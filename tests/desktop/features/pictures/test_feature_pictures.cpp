@@ -329,5 +329,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN_SIZED(TestFeaturePictures, 1400, 2400)
+KELVO_X11_PICTURES_MAIN_SIZED(TestFeaturePictures, 1400, 2400)
 #include "test_feature_pictures.moc"

@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN_SIZED(TestSettingsDialogPictures, 1000, 800)
+KELVO_X11_PICTURES_MAIN_SIZED(TestSettingsDialogPictures, 1000, 800)
 #include "test_settings_dialog_pictures.moc"

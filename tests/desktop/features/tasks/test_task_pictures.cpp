@@ -201,5 +201,5 @@ private slots:
     }
 };
 
-KELVO_X11_TEST_MAIN_SIZED(TestTaskPictures, 1400, 1200)
+KELVO_X11_PICTURES_MAIN_SIZED(TestTaskPictures, 1400, 1200)
 #include "test_task_pictures.moc"

@@ -12,6 +12,7 @@
 
 #include "sound_room.h"
 #include "coro_wait.h"
+#include "process_memory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,20 +45,6 @@ void sleepMs(int ms)
     loop.exec();
 }
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // Builds the request body of a 60-minute recording and prints its memory and CPU figures.
 void benchUpload(const QTemporaryDir &dir)
 {
@@ -80,11 +67,7 @@ void benchUpload(const QTemporaryDir &dir)
     request.createdAt = QDateTime::currentDateTime();
     request.location = QStringLiteral("us");
 
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly)) // resets the peak to the current size
-        clearRefs.write("5");
-    clearRefs.close();
-    const qint64 baselineKb = statusKb("VmRSS");
+    const test::PeakMemory peak;
     const double cpuBefore = processCpuSeconds();
     qint64 bodySize = 0;
     {
@@ -94,10 +77,10 @@ void benchUpload(const QTemporaryDir &dir)
         bodySize = body.size();
     }
     const double cpu = processCpuSeconds() - cpuBefore;
-    const qint64 peakKb = statusKb("VmHWM");
+    const qint64 grownKb = peak.grownKb();
     if (bodySize < fileSize)
         std::fprintf(stderr, "bench_pipeline: the request body is shorter than the recording\n");
-    std::printf("upload_peak_extra_ratio: %.2f\n", double(peakKb - baselineKb) * 1024.0 / double(fileSize));
+    std::printf("upload_peak_extra_ratio: %.2f\n", double(grownKb) * 1024.0 / double(fileSize));
     std::printf("upload_cpu_s: %.3f\n", cpu);
     QFile::remove(path);
 }

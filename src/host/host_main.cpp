@@ -7,6 +7,8 @@
 #include "host/permissions_channel.h"
 #include "host/plugin_registrant.h"
 #include "platform/channel/binary_messenger.h"
+#include "platform/config/build_settings.h"
+#include "platform/log/console_log.h"
 #include "platform/system/single_instance.h"
 
 namespace kelvo {
@@ -14,6 +16,15 @@ namespace kelvo {
 int hostMain(int argc, char *argv[], const std::function<void(MainWindow &)> &started)
 {
     KelvoApplication app(argc, argv);
+
+    // The configuration the arguments choose (--config NAME|PATH, else KELVO_CONFIG) is read
+    // before anything starts: one that cannot be read ends the program with its reason.
+    try {
+        BuildSettings::current();
+    } catch (const SettingsError &error) {
+        consoleLog(QStringLiteral("Kelvo cannot start: ") + QString::fromUtf8(error.what()));
+        return 2;
+    }
 
     // One Kelvo per user: a second start shows the running one's window and leaves before it
     // touches anything (the start-up deletes the recording folder). Taken while the application's

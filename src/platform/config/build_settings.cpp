@@ -1,5 +1,6 @@
 #include "platform/config/build_settings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -143,7 +144,7 @@ const BuildSettings &BuildSettings::current()
 {
     auto &settings = currentSettings();
     if (!settings)
-        settings = load(selectedConfig({}));
+        settings = load(selectedConfig(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList()));
     return *settings;
 }
 

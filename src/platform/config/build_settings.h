@@ -86,8 +86,9 @@ struct BuildSettings
     // else the environment variable KELVO_CONFIG, else "local".
     static QString selectedConfig(const QStringList &arguments);
 
-    // The settings in force in this process. Until set, the selection of the environment
-    // (KELVO_CONFIG, else "local") is loaded on first use.
+    // The settings in force in this process. Until set, the selection made by the program's
+    // arguments (selectedConfig of QCoreApplication::arguments()) is loaded on first use.
+    // Throws SettingsError when that configuration cannot be read.
     static const BuildSettings &current();
     static void setCurrent(const BuildSettings &settings);
 };

@@ -1,6 +1,18 @@
 #include "platform/reporting/dsn.h"
 
+#include <QRegularExpression>
+
 namespace kelvo::reporting {
+
+namespace {
+
+bool isKey(const QString &text)
+{
+    static const QRegularExpression key(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    return key.match(text).hasMatch();
+}
+
+} // namespace
 
 std::optional<Dsn> Dsn::parse(const QString &text)
 {
@@ -17,8 +29,8 @@ std::optional<Dsn> Dsn::parse(const QString &text)
     dsn.secretKey = url.password(QUrl::FullyDecoded);
     dsn.host = url.host();
     dsn.port = url.port();
-    if ((dsn.scheme != QLatin1String("https") && dsn.scheme != QLatin1String("http")) || dsn.publicKey.isEmpty()
-        || dsn.host.isEmpty())
+    if ((dsn.scheme != QLatin1String("https") && dsn.scheme != QLatin1String("http")) || !isKey(dsn.publicKey)
+        || (!dsn.secretKey.isEmpty() && !isKey(dsn.secretKey)) || dsn.host.isEmpty())
         return std::nullopt;
 
     QString path = url.path(QUrl::FullyDecoded);
@@ -34,6 +46,17 @@ std::optional<Dsn> Dsn::parse(const QString &text)
     if (!numeric || dsn.projectId.startsWith(QLatin1Char('+')))
         return std::nullopt;
     return dsn;
+}
+
+QString Dsn::publicText() const
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setUserName(publicKey);
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(pathPrefix + QLatin1Char('/') + projectId);
+    return url.toString();
 }
 
 QUrl Dsn::envelopeUrl() const

@@ -22,8 +22,13 @@ struct Dsn
     QString projectId;
 
     // The parsed DSN; nothing for an empty text or one that is not a DSN (no http(s) scheme,
-    // no public key, no host, or no numeric project id).
+    // a public key that is not 32 hexadecimal digits, a secret key that is not either, no host,
+    // or no numeric project id). The keys go into a header as they are: anything else in them
+    // (an encoded line break among others) is refused.
     static std::optional<Dsn> parse(const QString &text);
+
+    // The DSN as reports name it (the envelope header's "dsn"): without the secret key.
+    QString publicText() const;
 
     // SCHEME://HOST[:PORT][/PATH]/api/PROJECT_ID/envelope/
     QUrl envelopeUrl() const;

@@ -120,7 +120,7 @@ QString ErrorReportingClient::captureException(const AsyncError &error, const Ex
             event = std::move(*kept);
         }
         const QString eventId = event.eventId;
-        const bool queued = enqueue(eventId, buildEventEnvelope(event.toJson(), m_dsn->text, Clock::instance().now()));
+        const bool queued = enqueue(eventId, buildEventEnvelope(event.toJson(), m_dsn->publicText(), Clock::instance().now()));
         return queued ? eventId : QString();
     } catch (...) {
         consoleLog(QStringLiteral("Error report not sent: ") + scrubReportText(describeException(std::current_exception())));
@@ -146,12 +146,18 @@ void ErrorReportingClient::setUser(const std::optional<ReportedUser> &user)
     m_user = user;
 }
 
+bool ErrorReportingClient::pausedByEndpoint() const
+{
+    if (!m_rateLimits.isLimited(RateLimits::errorCategories(), Clock::instance().now()))
+        return false;
+    consoleLog(QStringLiteral("Error report not sent: the report endpoint asked for a pause"));
+    return true;
+}
+
 bool ErrorReportingClient::enqueue(const QString &eventId, QByteArray envelope)
 {
-    if (m_pausedUntil.isValid() && Clock::instance().now() < m_pausedUntil) {
-        consoleLog(QStringLiteral("Error report not sent: the report endpoint asked for a pause"));
+    if (pausedByEndpoint())
         return false;
-    }
     if (int(m_queue.size()) >= m_options.maxQueuedReports) {
         consoleLog(QStringLiteral("Error report not sent: the send queue is full"));
         return false;
@@ -171,6 +177,9 @@ QCoro::Task<> ErrorReportingClient::sendQueued()
     while (!m_queue.empty()) {
         Queued next = std::move(m_queue.front());
         m_queue.pop_front();
+        // A pause that began while it waited holds it too.
+        if (pausedByEndpoint())
+            continue;
         m_inFlight = true;
         ReportDelivery delivery;
         try {
@@ -182,6 +191,7 @@ QCoro::Task<> ErrorReportingClient::sendQueued()
         if (!self)
             co_return;
         m_inFlight = false;
+        m_rateLimits.update(delivery, Clock::instance().now());
         if (delivery.delivered()) {
             if (m_options.debug)
                 consoleLog(QStringLiteral("Error reporting: sent ") + next.eventId);
@@ -189,8 +199,6 @@ QCoro::Task<> ErrorReportingClient::sendQueued()
         }
         const QString reason = delivery.status != 0 ? QStringLiteral("status %1").arg(delivery.status) : delivery.failure;
         consoleLog(QStringLiteral("Failed to send error report: ") + scrubReportText(reason));
-        if (delivery.retryAfter)
-            m_pausedUntil = Clock::instance().now().addSecs(delivery.retryAfter->count());
     }
     m_sending = false;
     Q_EMIT drained();

@@ -3,11 +3,11 @@
 #include "platform/async/async_error.h"
 #include "platform/reporting/breadcrumb.h"
 #include "platform/reporting/dsn.h"
+#include "platform/reporting/rate_limits.h"
 #include "platform/reporting/report_event.h"
 #include "platform/reporting/report_transport.h"
 #include "platform/reporting/reporting_options.h"
 
-#include <QDateTime>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
@@ -22,7 +22,9 @@ namespace kelvo::reporting {
 // physician's recent steps, the physician), passes each through the before-send step and sends
 // it to the DSN's project endpoint in the background. The UI never waits for a send: reports
 // queue (bounded; more are dropped with a console line) and go one at a time. A failed send is
-// printed and dropped, never retried. Without a valid DSN the client does nothing.
+// printed and dropped, never retried. The pauses the endpoint asks for (RateLimits) are kept:
+// a report that falls into one is dropped with a console line, whether it is made then or was
+// queued before. Without a valid DSN the client does nothing.
 //
 // Use on the UI thread.
 class ErrorReportingClient final : public QObject
@@ -61,6 +63,8 @@ private:
     ReportEvent buildEvent(const AsyncError &error, const ExceptionMechanism &mechanism,
                            const QList<quintptr> &captureSite) const;
     bool enqueue(const QString &eventId, QByteArray envelope);
+    // Whether the endpoint asked for a pause that holds reports now; prints the line when so.
+    bool pausedByEndpoint() const;
     QCoro::Task<> sendQueued();
     void sendBeforeQuit();
 
@@ -77,7 +81,7 @@ private:
     std::deque<Queued> m_queue;
     bool m_inFlight = false;
     bool m_sending = false;
-    QDateTime m_pausedUntil;
+    RateLimits m_rateLimits;
 
     QList<Breadcrumb> m_breadcrumbs;
     std::optional<ReportedUser> m_user;

@@ -27,8 +27,8 @@ QCoro::Task<ReportDelivery> HttpReportTransport::send(QUrl url, QByteArray authH
         delivery.status = result.status;
         if (!result.answered())
             delivery.failure = result.networkErrorText;
-        if (result.status == 429)
-            delivery.retryAfter = std::chrono::seconds(60); // the endpoint's default pause
+        delivery.retryAfter = result.header("Retry-After");
+        delivery.rateLimits = result.header("X-Sentry-Rate-Limits");
     } catch (...) {
         delivery.failure = describeException(std::current_exception());
     }

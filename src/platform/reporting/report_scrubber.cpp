@@ -54,11 +54,16 @@ const QList<Rule> &secretRules()
          QStringLiteral("\\1 ") + filtered},
         // JSON Web Tokens (ID tokens): three base64url parts, the first one a JSON object.
         {QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*")), filtered},
-        // key=value or "key": "value" pairs whose key names a secret.
-        {QRegularExpression(QStringLiteral("\\b((?:access|id|refresh|secure|custom)?_?token|api_?key|password|secret|"
+        // key=value or "key": "value" pairs whose key names a secret (headers such as
+        // x-goog-api-key too).
+        {QRegularExpression(QStringLiteral("\\b((?:access|id|refresh|secure|custom)?_?token|api[_-]?key|password|secret|"
                                            "client_secret|code_verifier|oobCode)(\\\"?\\s*[=:]\\s*\\\"?)[^\\s\"&,;}]+"),
                             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1\\2") + filtered},
+        // An OAuth redirect's authorization code and state, in a query without its address
+        // ("/callback?code=…&state=…", "code=…&state=…").
+        {QRegularExpression(QStringLiteral("(?<=[?&])(code|state)=[^\\s&#\"'<>]*")), QStringLiteral("\\1=") + filtered},
+        {QRegularExpression(QStringLiteral("\\b(code|state)=[^\\s&#\"'<>]*(?=&)")), QStringLiteral("\\1=") + filtered},
     };
     return rules;
 }

@@ -7,7 +7,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <optional>
 
 class QNetworkAccessManager;
 
@@ -18,7 +17,9 @@ struct ReportDelivery
 {
     int status = 0;  // the endpoint's HTTP status; 0 when it did not answer
     QString failure; // no answer: the reason
-    std::optional<std::chrono::seconds> retryAfter; // 429: how long the endpoint wants no reports
+    // The answer's pauses, as the endpoint wrote them (see RateLimits); empty when absent.
+    QByteArray retryAfter; // Retry-After
+    QByteArray rateLimits; // X-Sentry-Rate-Limits
 
     bool delivered() const { return status >= 200 && status < 300; }
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/updater/appcast.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -12,7 +15,8 @@ class QNetworkAccessManager;
 
 namespace kelvo {
 
-// How long a read of the update feed may take before it counts as failed.
+// How long a read of the update feed may take, its download and its reading together, before
+// it counts as failed.
 inline constexpr std::chrono::milliseconds kFeedTimeout{10000};
 
 // What the start-up takes from the update feed: the error-report address and the latest
@@ -27,24 +31,30 @@ struct FeedResult
 
 // The feed's DSN and the sparkle:version of the enclosure chosen for this system (see
 // readAppcast). A feed without any enclosure tells nothing, even when it has a DSN. Throws
-// AppcastFormatError when the text is not well-formed XML.
+// AppcastFormatError when the feed cannot be read (not well-formed, or refused by readAppcast's
+// bounds).
+FeedResult parseAppcast(const QByteArray &document);
 FeedResult parseAppcast(const QString &text);
 
-// One read of the feed: the body when it answered 200, else the status, or the failure.
+// One read of the feed: what it offers when it answered 200 with a readable feed; else the
+// status, and why it gave nothing.
 struct FeedResponse
 {
-    std::optional<QString> body; // status 200
-    int status = 0;              // the HTTP status when the server answered
-    QString failure;             // no answer: the transport's reason ("the request timed out", ...)
+    std::optional<Appcast> appcast; // answered 200, and the feed could be read
+    int status = 0;                 // the HTTP status when the server answered
+    QString failure;                // no answer ("the request timed out", ...), or 200 with a feed that cannot be read
 };
 
-// GETs the feed, without extra headers, bounded by kFeedTimeout on kelvo::Clock.
+// GETs the feed, without extra headers, and reads it; at most kMaxAppcastBytes of it are
+// downloaded. The feed is read on a worker thread, so that the UI thread never waits on it, and
+// the download and the reading together are bounded by kFeedTimeout on kelvo::Clock.
 QCoro::Task<FeedResponse> readUpdateFeed(QUrl feedUrl, QNetworkAccessManager &network);
 
 // Reads the feed at `feedUrl` and parses it. Never fails: a feed that answers with another
 // status than 200 gives (absent, absent) silently; no answer within kFeedTimeout, a transport
-// failure or malformed XML print "Failed to fetch appcast: " with the reason and give
-// (absent, absent). Without an address: the build settings' feed address.
+// failure, or a feed that cannot be read (malformed, or refused, see readAppcast) print
+// "Failed to fetch appcast: " with the reason and give (absent, absent). Without an address:
+// the build settings' feed address.
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion();
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(QUrl feedUrl);
 QCoro::Task<FeedResult> fetchDsnAndLatestVersion(QUrl feedUrl, QNetworkAccessManager &network);

@@ -15,6 +15,7 @@
 #include "core/repositories/firebase_auth_repository.h"
 #include "core/providers/firestore_provider.h"
 #include "core/providers/storage_repository_provider.h"
+#include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/google_sign_in/google_sign_in.h"
 #include "platform/log/console_log.h"
@@ -56,6 +57,36 @@ public:
     {
         user.reset();
         co_return;
+    }
+    void cancelSignIn() override {}
+};
+
+// A repository whose Firebase sign-out fails. Like the real one, it lets that failure through
+// where the sign-out runs before any error handler: at the start of a Google or an Apple
+// sign-in, and in the sign-out itself.
+class FailingSignOut final : public AuthRepository
+{
+public:
+    int accountPickers = 0; // sign-ins that went past the sign-out
+
+    auth::AuthStateSubscription listenAuthStateChanges(auth::FirebaseAuth::AuthStateListener listener) override
+    {
+        listener(std::nullopt);
+        return {};
+    }
+    std::optional<auth::User> currentUser() const override { return std::nullopt; }
+    QCoro::Task<std::optional<auth::UserCredential>> signInWithGoogle() override
+    {
+        co_await signOut();
+        ++accountPickers;
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<auth::UserCredential>> signInWithApple() override { co_return co_await signInWithGoogle(); }
+    QCoro::Task<std::optional<auth::UserCredential>> signInViaWebPortal(WebPortalSignIn) override { co_return std::nullopt; }
+    QCoro::Task<> signOut() override
+    {
+        co_await QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
+        throw auth::AuthException(QStringLiteral("internal-error"), QStringLiteral("The sign-out failed."));
     }
     void cancelSignIn() override {}
 };
@@ -265,6 +296,38 @@ private slots:
         test::waitFor(root.notifier(authControllerProvider).signInWithGoogle());
         QVERIFY(root.read(authControllerProvider).hasError());
         QCOMPARE(storedUser(), storedProfile());
+    }
+
+    // A failed Firebase sign-out reaches the controller, which holds it as its error: the
+    // sign-in goes no further and nothing is written.
+    void failedSignOutEndsInTheErrorState_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Google sign-in") << "google";
+        QTest::newRow("Apple sign-in") << "apple";
+        QTest::newRow("sign-out") << "signOut";
+    }
+    void failedSignOutEndsInTheErrorState()
+    {
+        QFETCH(QString, action);
+        auto repository = std::make_shared<FailingSignOut>();
+        Scope root({firestoreProvider.overrideWithValue(database(test::emulatorIdToken(projectId(), uid))),
+                    authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository))});
+        AuthController &controller = root.notifier(authControllerProvider);
+        ConsoleLogCapture console;
+        if (action == QLatin1String("google"))
+            test::waitFor(controller.signInWithGoogle());
+        else if (action == QLatin1String("apple"))
+            test::waitFor(controller.signInWithApple());
+        else
+            test::waitFor(controller.signOut());
+
+        const AsyncValue<std::monostate> state = root.read(authControllerProvider);
+        QVERIFY(state.hasError() && !state.isLoading());
+        QCOMPARE(state.error().message, QStringLiteral("[firebase_auth/internal-error] The sign-out failed."));
+        QCOMPARE(repository->accountPickers, 0);
+        QVERIFY(console.lines().filter(QStringLiteral("credential: ")).isEmpty());
+        QVERIFY(!test::waitFor(m_admin->doc(QStringLiteral("users/") + uid).get()).exists());
     }
 
     void noCredentialEndsIdleAndWritesNothing()

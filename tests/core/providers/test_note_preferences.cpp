@@ -114,6 +114,7 @@ private slots:
     void settersRefuseWithoutSignedInUser();
     void onboardingFlag();
     void failedWriteKeepsTheValue();
+    void failedOnboardingWriteKeepsTheFlagUntilTheNextProfile();
     void setterWaitsForTheFirstProfile();
     void noFallbackToDefaultsWhileReloading();
     void noFallbackToDefaultsWhileANewProfileHolderLoads();
@@ -363,6 +364,27 @@ void TestNotePreferences::failedWriteKeepsTheValue()
                              test::waitFor(f.root.notifier(locationProvider).setLocation(Locations::canada)));
     QCOMPARE(f.root.read(physicalExamPrefProvider), QStringLiteral("kept"));
     QCOMPARE(f.root.read(locationProvider), Locations::eu);
+}
+
+// The onboarding flag is set at once, before its write: a failed write fails the setter, and the
+// flag keeps its new value until the next profile value replaces it.
+void TestNotePreferences::failedOnboardingWriteKeepsTheFlagUntilTheNextProfile()
+{
+    ProfileFixture f;
+    f.observe(onBoardingCompletedProvider);
+    f.profiles.add(profile({.onBoardingCompleted = true}));
+    QCOMPARE(f.root.read(onBoardingCompletedProvider), true);
+
+    f.failWrites = true;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::waitFor(f.root.notifier(onBoardingCompletedProvider).set(false)));
+    QCOMPARE(f.writes.size(), 0);
+    QCOMPARE(f.root.read(onBoardingCompletedProvider), false);
+    test::settle();
+    QCOMPARE(f.root.read(onBoardingCompletedProvider), false);
+
+    // The next profile value (another change of the document) carries the stored flag.
+    f.profiles.add(profile({.firstName = QStringLiteral("Alex"), .onBoardingCompleted = true}));
+    QCOMPARE(f.root.read(onBoardingCompletedProvider), true);
 }
 
 void TestNotePreferences::setterWaitsForTheFirstProfile()

@@ -8,6 +8,9 @@
 #include "platform/log/console_log.h"
 #include "platform/async/manual_clock.h"
 
+#include <QHttpServer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -90,15 +93,64 @@ private slots:
         QVERIFY(!credential->describe().contains(QLatin1String("eyJ")));
         assertNoTokenPrinted(console.lines());
 
-        // A second sign-in in the same run works the same way (the client stays initialised).
+        // A second sign-in in the same run works the same way, and does not initialise the
+        // client again: the ids it holds now are left as they are.
+        m_google->initialize(m_settings.google.clientId, QStringLiteral("set-after-the-first-sign-in"));
         QVERIFY(test::waitFor(m_repository->signInWithGoogle()));
         QVERIFY(m_google->isInitialized());
+        QVERIFY2(m_google->description().contains(QStringLiteral("serverClientId: set-after-the-first-sign-in")),
+                 qPrintable(m_google->description()));
 
         test::waitFor(m_repository->signOut());
         QVERIFY(!m_repository->currentUser());
         QVERIFY(!m_google->currentAccount());
         QVERIFY(!states.back());
         QCOMPARE(test::waitFor(m_auth->getIdToken()), std::optional<QString>());
+    }
+
+    // The Google account is chosen, but Firebase Authentication refuses its credential: the
+    // code, the message (and, for a keychain failure, the hint) are printed, and the result is
+    // none.
+    void firebaseRefusalInsideGoogleSignIn_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("lines");
+        const QString refused = QStringLiteral("INVALID_IDP_RESPONSE : The identity token was not issued by this cloud.");
+        QTest::newRow("credential refused") << refused
+                                            << QStringList{"Firebase Auth Error: invalid-credential", "Firebase Auth Message: " + refused};
+        const QString keychain = QStringLiteral("keychain-error : The keychain could not be read.");
+        QTest::newRow("keychain") << keychain
+                                  << QStringList{"Firebase Auth Error: internal-error", "Firebase Auth Message: " + keychain,
+                                                 "Keychain Error detected. Please check Xcode Signing & Capabilities and ensure a "
+                                                 "Team is selected."};
+    }
+    void firebaseRefusalInsideGoogleSignIn()
+    {
+        QFETCH(QString, message);
+        QFETCH(QStringList, lines);
+        // An identity service on loopback that refuses every credential with `message`.
+        QHttpServer identity;
+        int refusals = 0;
+        identity.route(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithIdp"), QHttpServerRequest::Method::Post,
+                       [&](const QHttpServerRequest &) {
+                           ++refusals;
+                           const QJsonObject error{{"error", QJsonObject{{"code", 400}, {"message", message}}}};
+                           return QHttpServerResponse(QByteArrayLiteral("application/json"), QJsonDocument(error).toJson(),
+                                                      QHttpServerResponse::StatusCode::BadRequest);
+                       });
+        FirebaseOptions options = m_settings.firebase;
+        options.authEmulatorHost = QStringLiteral("127.0.0.1:%1").arg(identity.listen(QHostAddress::LocalHost, 0));
+        auth::FirebaseAuth refusingAuth(options);
+        GoogleSignIn google(m_settings.google, &m_browser);
+        FirebaseAuthRepository repository(refusingAuth, google, m_browser, m_settings.google, m_settings.portal);
+
+        ConsoleLogCapture console;
+        QVERIFY(!test::waitFor(repository.signInWithGoogle()));
+        QCOMPARE(refusals, 1);
+        QVERIFY(google.currentAccount()); // the account was chosen
+        QCOMPARE(console.lines().filter(QRegularExpression("^(Firebase Auth |Keychain |General sign in error)")), lines);
+        QVERIFY(!refusingAuth.currentUser());
+        assertNoTokenPrinted(console.lines());
     }
 
     void googleSignInCancelled()

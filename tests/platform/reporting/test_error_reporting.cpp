@@ -10,13 +10,16 @@
 #include "platform/log/console_log.h"
 #include "platform/reporting/dsn.h"
 #include "platform/reporting/error_reporting.h"
+#include "platform/reporting/rate_limits.h"
 #include "platform/reporting/report_scrubber.h"
 #include "platform/reporting/user_interaction_recorder.h"
 
+#include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -63,7 +66,44 @@ public:
     QList<Sent> sent;
     bool hold = false;
     std::deque<std::shared_ptr<OneShotEvent>> gates;
-    ReportDelivery answer{200, {}, std::nullopt};
+    ReportDelivery answer{200, {}, {}, {}};
+};
+
+// A report endpoint on loopback for project 42: answers each envelope with the next of
+// `answers` (a status and headers), 200 once they are used up.
+class ReportServer
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+    };
+
+    ReportServer()
+    {
+        m_server.route(QStringLiteral("/api/42/envelope/"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &request) {
+            ++requests;
+            authHeaders.append(request.value(QByteArrayLiteral("X-Sentry-Auth")));
+            const Answer answer = answers.isEmpty() ? Answer{} : answers.takeFirst();
+            QHttpServerResponse response(QByteArrayLiteral("application/json"), QByteArrayLiteral("{}"),
+                                         QHttpServerResponse::StatusCode(answer.status));
+            for (const auto &[name, value] : answer.headers)
+                response.setHeader(name, value);
+            return response;
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString dsn() const { return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(m_port); }
+
+    QList<Answer> answers;
+    int requests = 0;
+    QByteArrayList authHeaders;
+
+private:
+    QHttpServer m_server;
+    quint16 m_port = 0;
 };
 
 struct Client
@@ -180,12 +220,21 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("hosted") << "https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/1"
                                 << "https://o1.ingest.example.io/api/1/envelope/" << "0123456789abcdef0123456789abcdef";
-        QTest::newRow("port and path") << "http://abc:legacysecret@127.0.0.1:9000/reports/42"
-                                       << "http://127.0.0.1:9000/reports/api/42/envelope/" << "abc";
-        QTest::newRow("trailing slash, white space") << "  https://k@host.org/7/  " << "https://host.org/api/7/envelope/" << "k";
+        QTest::newRow("port and path, legacy secret")
+            << "http://0123456789ABCDEF0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:9000/reports/42"
+            << "http://127.0.0.1:9000/reports/api/42/envelope/" << "0123456789ABCDEF0123456789abcdef";
+        QTest::newRow("trailing slash, white space") << "  https://0123456789abcdef0123456789abcdef@host.org/7/  "
+                                                     << "https://host.org/api/7/envelope/" << "0123456789abcdef0123456789abcdef";
+        // The keys go into a header: a key that is not 32 hexadecimal digits is refused, an
+        // encoded line break first of all.
         for (const char *invalid : {"", "   ", "not a dsn", "https://host.org/1", "ftp://k@host.org/1", "https://k@host.org/",
                                     "https://k@host.org/abc", "https://k@/1", "https://k@host.org/1?key=v", "https://k@host.org/-1",
-                                    "k@host.org/1"})
+                                    "k@host.org/1", "https://k@host.org/1", "https://0123456789abcdef0123456789abcde@host.org/1",
+                                    "https://0123456789abcdef0123456789abcdef0@host.org/1",
+                                    "https://0123456789abcdef0123456789abcdeg@host.org/1",
+                                    "https://0123456789abcdef0123456789abcd%0D%0A@host.org/1",
+                                    "https://0123456789abcdef%0D%0AX-Injected:%201@host.org/1",
+                                    "https://0123456789abcdef0123456789abcdef:secret%0D%0A@host.org/1"})
             QTest::newRow(qPrintable(QStringLiteral("invalid \"%1\"").arg(invalid))) << QString::fromLatin1(invalid) << "" << "";
     }
     void parsesDsn()
@@ -201,6 +250,36 @@ private slots:
         QCOMPARE(dsn->publicKey, key);
         QVERIFY(QString::fromUtf8(dsn->authHeader("kelvo.reporting/1.0.0"))
                     .startsWith("Sentry sentry_version=7, sentry_client=kelvo.reporting/1.0.0, sentry_key=" + key));
+        QVERIFY(!dsn->authHeader("kelvo.reporting/1.0.0").contains('\r') && !dsn->authHeader("kelvo.reporting/1.0.0").contains('\n'));
+        QVERIFY(!dsn->publicText().contains(QLatin1Char('@') + key + QLatin1Char(':')));
+    }
+
+    // A DSN whose key is not a key turns reporting off with a line, and nothing is sent.
+    void badKeyTurnsReportingOff()
+    {
+        ConsoleLogCapture log;
+        const Client made = installClient(quietOptions(QStringLiteral("https://0123456789abcdef%0D%0AX-Injected:%201@reports.example.org/42")));
+        QCOMPARE(log.lines(), QStringList{"Error reporting is off: the DSN is not valid"});
+        QVERIFY(!made.client->isEnabled());
+        QVERIFY(captureException(AsyncError::fromMessage("boom")).isEmpty());
+        QVERIFY(made.transport->sent.isEmpty());
+    }
+
+    // A legacy secret key authenticates the client, but the report itself names the DSN
+    // without it.
+    void secretKeyStaysOutOfTheEnvelope()
+    {
+        const QString secret = QStringLiteral("fedcba9876543210fedcba9876543210");
+        const Client made = installClient(
+            quietOptions(QStringLiteral("https://0123456789abcdef0123456789abcdef:%1@reports.example.org/42").arg(secret)));
+        captureException(AsyncError::fromMessage("with a secret"));
+        QCOMPARE(made.transport->sent.size(), 1);
+        QVERIFY(made.transport->sent.at(0).authHeader.endsWith(", sentry_secret=" + secret.toLatin1()));
+        QString problem;
+        const std::optional<ParsedEnvelope> envelope = parseEnvelope(made.transport->sent.at(0).envelope, &problem);
+        QVERIFY2(envelope, qPrintable(problem));
+        QCOMPARE(envelope->header.value("dsn").toString(), testDsn);
+        QVERIFY(!made.transport->sent.at(0).envelope.contains(secret.toLatin1()));
     }
 
     // The envelope: a header line, an item header whose length counts the payload's bytes, and
@@ -348,6 +427,15 @@ private slots:
                                     << R"({"idToken": "[Filtered]", "refresh_token":"[Filtered]"})";
         QTest::newRow("pairs") << "password=hunter2; api_key=xyz, id_token=q" << "password=[Filtered]; api_key=[Filtered], id_token=[Filtered]";
         QTest::newRow("plain") << "Failed to save section hpi of patient p-17" << "Failed to save section hpi of patient p-17";
+        QTest::newRow("api key header") << "sent x-goog-api-key: AIzaSyA-1234_secret\nto the service"
+                                        << "sent x-goog-api-key: [Filtered]\nto the service";
+        QTest::newRow("api key header, other case") << "X-Goog-Api-Key=AIzaSyA-1234" << "X-Goog-Api-Key=[Filtered]";
+        QTest::newRow("callback path") << "no handler for /callback?code=4/0AbCd-ef&state=k7Pq&scope=email"
+                                       << "no handler for /callback?code=[Filtered]&state=[Filtered]&scope=email";
+        QTest::newRow("bare code and state") << "redirect code=4/0AbCd-ef&state=k7Pq refused"
+                                             << "redirect code=[Filtered]&state=[Filtered] refused";
+        QTest::newRow("bare state and code") << "state=k7Pq&code=4/0AbCd-ef" << "state=[Filtered]&code=[Filtered]";
+        QTest::newRow("a code that is no query") << "the helper ended with exit code=3" << "the helper ended with exit code=3";
     }
     void scrubsSecrets()
     {
@@ -421,11 +509,11 @@ private slots:
         QVERIFY(ids.at(4).isEmpty());
         QCOMPARE(log.lines(), QStringList{"Error report not sent: the send queue is full"});
 
-        made.transport->answer = ReportDelivery{500, {}, std::nullopt};
+        made.transport->answer = ReportDelivery{500, {}, {}, {}};
         made.transport->releaseOne();
         QTRY_COMPARE(made.transport->sent.size(), 2);
         QCOMPARE(log.lines().last(), "Failed to send error report: status 500");
-        made.transport->answer = ReportDelivery{200, {}, std::nullopt};
+        made.transport->answer = ReportDelivery{200, {}, {}, {}};
         std::optional<bool> flushed;
         auto flushing = [&]() -> QCoro::Task<> { flushed = co_await made.client->flush(5s); };
         QCoro::Task<> running = flushing();
@@ -466,7 +554,7 @@ private slots:
         ManualClock clock;
         ScopedClock installed(clock);
         const Client made = installClient(quietOptions());
-        made.transport->answer = ReportDelivery{429, {}, std::chrono::seconds(60)};
+        made.transport->answer = ReportDelivery{429, {}, {}, {}}; // no header: a minute
         ConsoleLogCapture log;
         captureException(AsyncError::fromMessage("first"));
         QVERIFY(captureException(AsyncError::fromMessage("in the pause")).isEmpty());
@@ -474,9 +562,132 @@ private slots:
         QCOMPARE(log.lines(), (QStringList{"Failed to send error report: status 429",
                                            "Error report not sent: the report endpoint asked for a pause"}));
         clock.advance(60s);
-        made.transport->answer = ReportDelivery{200, {}, std::nullopt};
+        made.transport->answer = ReportDelivery{200, {}, {}, {}};
         QVERIFY(!captureException(AsyncError::fromMessage("after")).isEmpty());
         QCOMPARE(made.transport->sent.size(), 2);
+    }
+
+    // Retry-After in seconds (a fraction rounds up) or as an HTTP date in any of its three forms.
+    void readsRetryAfter_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint64>("ms"); // -1: not readable
+        QTest::newRow("seconds") << QByteArray("120") << qint64(120000);
+        QTest::newRow("white space") << QByteArray(" 2 ") << qint64(2000);
+        QTest::newRow("a fraction") << QByteArray("2.5") << qint64(3000);
+        QTest::newRow("date") << QByteArray("Mon, 06 Jan 2025 09:02:00 GMT") << qint64(120000);
+        QTest::newRow("RFC 850 date") << QByteArray("Monday, 06-Jan-25 10:00:00 GMT") << qint64(3600000);
+        QTest::newRow("asctime date") << QByteArray("Mon Jan  6 09:00:30 2025") << qint64(30000);
+        QTest::newRow("a date past") << QByteArray("Sun, 05 Jan 2025 09:00:00 GMT") << qint64(0);
+        QTest::newRow("years") << QByteArray("99999999999999999999") << qint64(366LL * 24 * 3600 * 1000);
+        QTest::newRow("a word") << QByteArray("soon") << qint64(-1);
+        QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void readsRetryAfter()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qint64, ms);
+        const QDateTime now(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc());
+        const std::optional<std::chrono::milliseconds> delay = RateLimits::parseRetryAfter(value, now);
+        QCOMPARE(delay ? delay->count() : -1, ms);
+    }
+
+    // The pauses a report endpoint on loopback asks for, through the real transport: Retry-After
+    // on 429, X-Sentry-Rate-Limits by category on any answer (over Retry-After), a minute for a
+    // bare 429, and none for 413 and 5xx. A report made in the pause is not sent; one made when
+    // it ends is.
+    void followsTheEndpointsPauses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<QByteArray>("rateLimits");
+        QTest::addColumn<qint64>("pauseMs");
+
+        QTest::newRow("429, Retry-After 2 s") << 429 << QByteArray("2") << QByteArray() << qint64(2000);
+        QTest::newRow("429, Retry-After an hour") << 429 << QByteArray("3600") << QByteArray() << qint64(3600000);
+        QTest::newRow("429, Retry-After a date") << 429 << QByteArray("Mon, 06 Jan 2025 09:02:00 GMT") << QByteArray()
+                                                 << qint64(120000);
+        QTest::newRow("429, Retry-After unreadable") << 429 << QByteArray("soon") << QByteArray() << qint64(60000);
+        QTest::newRow("429 alone") << 429 << QByteArray() << QByteArray() << qint64(60000);
+        QTest::newRow("limit on errors") << 429 << QByteArray() << QByteArray("30:error:organization") << qint64(30000);
+        QTest::newRow("limit on default") << 429 << QByteArray() << QByteArray("30:default:project") << qint64(30000);
+        QTest::newRow("limit on everything") << 429 << QByteArray() << QByteArray("30::organization") << qint64(30000);
+        QTest::newRow("errors among others") << 429 << QByteArray() << QByteArray("10:transaction;error;session:key:quota_exceeded")
+                                             << qint64(10000);
+        QTest::newRow("the longest group naming errors") << 429 << QByteArray()
+                                                         << QByteArray("5:transaction:key, 40:error;default:organization")
+                                                         << qint64(40000);
+        QTest::newRow("limits over Retry-After") << 429 << QByteArray("3600") << QByteArray("30:error:organization")
+                                                 << qint64(30000);
+        QTest::newRow("other categories only") << 429 << QByteArray("3600") << QByteArray("30:transaction;session:organization")
+                                               << qint64(0);
+        QTest::newRow("unreadable seconds") << 429 << QByteArray() << QByteArray("soon:error:key") << qint64(60000);
+        QTest::newRow("limits on a 200") << 200 << QByteArray() << QByteArray("30:error:organization") << qint64(30000);
+        QTest::newRow("Retry-After on a 200") << 200 << QByteArray("3600") << QByteArray() << qint64(0);
+        QTest::newRow("413") << 413 << QByteArray("3600") << QByteArray() << qint64(0);
+        QTest::newRow("503 with Retry-After") << 503 << QByteArray("3600") << QByteArray() << qint64(0);
+    }
+    void followsTheEndpointsPauses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(QByteArray, rateLimits);
+        QFETCH(qint64, pauseMs);
+
+        ManualClock clock(QDateTime(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc()));
+        ScopedClock installed(clock);
+        ReportServer server;
+        ReportServer::Answer answer{status, {}};
+        if (!retryAfter.isEmpty())
+            answer.headers.append({"Retry-After", retryAfter});
+        if (!rateLimits.isEmpty())
+            answer.headers.append({"X-Sentry-Rate-Limits", rateLimits});
+        server.answers = {answer};
+        setErrorReportingClient(std::make_unique<ErrorReportingClient>(quietOptions(server.dsn())));
+
+        QVERIFY(!captureException(AsyncError::fromMessage("first")).isEmpty());
+        QVERIFY(test::waitFor(flushReports(10s)));
+        QCOMPARE(server.requests, 1);
+        QCOMPARE(server.authHeaders.at(0), QByteArray("Sentry sentry_version=7, sentry_client=kelvo.reporting/1.0.0, "
+                                                      "sentry_key=0123456789abcdef0123456789abcdef"));
+
+        if (pauseMs > 0) {
+            clock.advance(std::chrono::milliseconds(pauseMs - 1));
+            ConsoleLogCapture log;
+            QVERIFY(captureException(AsyncError::fromMessage("in the pause")).isEmpty());
+            QCOMPARE(log.lines(), QStringList{"Error report not sent: the report endpoint asked for a pause"});
+            clock.advance(1ms);
+        }
+        QVERIFY(!captureException(AsyncError::fromMessage("after the pause")).isEmpty());
+        QVERIFY(test::waitFor(flushReports(10s)));
+        QCOMPARE(server.requests, 2);
+    }
+
+    // Reports queued before the endpoint asked for a pause are held by it too: they are not sent
+    // when their turn comes.
+    void pauseHoldsQueuedReports()
+    {
+        ManualClock clock(QDateTime(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc()));
+        ScopedClock installed(clock);
+        ReportServer server;
+        server.answers = {ReportServer::Answer{429, {{"Retry-After", "2"}}}};
+        setErrorReportingClient(std::make_unique<ErrorReportingClient>(quietOptions(server.dsn())));
+        ConsoleLogCapture log;
+
+        QStringList ids;
+        for (int i = 0; i < 3; ++i)
+            ids.append(captureException(AsyncError::fromMessage(QStringLiteral("error %1").arg(i))));
+        QCOMPARE(ids.filter(QRegularExpression("^[0-9a-f]{32}$")).size(), 3); // one on its way, two queued
+        QVERIFY(test::waitFor(flushReports(10s)));
+        QCOMPARE(server.requests, 1);
+        QCOMPARE(log.lines(), (QStringList{"Failed to send error report: status 429",
+                                           "Error report not sent: the report endpoint asked for a pause",
+                                           "Error report not sent: the report endpoint asked for a pause"}));
+        clock.advance(2s);
+        QVERIFY(!captureException(AsyncError::fromMessage("after the pause")).isEmpty());
+        QVERIFY(test::waitFor(flushReports(10s)));
+        QCOMPARE(server.requests, 2);
     }
 
     // The asynchronous hook runs first, then the error is reported as handled.

@@ -62,6 +62,11 @@ private slots:
         QTest::newRow("missing version") << feedOffering("") << Kind::FeedUnreadable << "" << QUrl();
         QTest::newRow("no enclosure") << appcastWith("<item/>") << Kind::FeedUnreadable << "" << QUrl();
         QTest::newRow("malformed") << QByteArray("<rss><channel>") << Kind::FeedUnreadable << "" << QUrl();
+        // Read by the same bounded reader as at start.
+        QTest::newRow("a document type") << feedOffering("1.2.4").replace("<rss ", "<!DOCTYPE rss><rss ") << Kind::FeedUnreadable
+                                         << "" << QUrl();
+        QTest::newRow("larger than 1 MiB") << feedOffering("1.2.4").replace("<channel>", "<channel>" + QByteArray(1 << 20, ' '))
+                                           << Kind::FeedUnreadable << "" << QUrl();
     }
     void checksFeed()
     {

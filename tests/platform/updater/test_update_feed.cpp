@@ -4,6 +4,7 @@
 #include "feed_server.h"
 
 #include "coro_wait.h"
+#include "process_memory.h"
 
 #include "platform/async/manual_clock.h"
 #include "platform/log/console_log.h"
@@ -11,7 +12,9 @@
 #include "platform/updater/semantic_version.h"
 #include "platform/updater/update_feed.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace kelvo;
@@ -38,13 +41,52 @@ QString item(const QString &enclosures)
 
 const OptionalText absent;
 
+// How much a refused feed may add to the process's peak memory: the 1 MiB the reader may take in,
+// its copies in the network's buffers and the test server's, and its decoding (about 5 MB at
+// most, measured).
+constexpr qint64 kAllowedGrowthKb = 8 * 1024;
+
+const QByteArray xmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// The feed up to its first item, which offers 9.0.0 for Linux.
+QByteArray feedStart()
+{
+    return "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+        + item(enclosure("linux", "9.0.0")).toUtf8();
+}
+
+const QByteArray feedEnd = "</channel></rss>";
+
+// The classic: ten levels of entities, each ten of the one below.
+QByteArray billionLaughs()
+{
+    QByteArray declarations = "<!ENTITY l0 \"ha\">";
+    for (int level = 1; level <= 9; ++level) {
+        declarations += "<!ENTITY l" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            declarations += "&l" + QByteArray::number(level - 1) + ";";
+        declarations += "\">";
+    }
+    return "<!DOCTYPE rss [" + declarations + "]>";
+}
+
 } // namespace
 
 class TestUpdateFeed : public QObject
 {
     Q_OBJECT
 
+    QNetworkAccessManager m_network;
+
 private slots:
+    // The network, its threads and the reader's worker are warm before anything is measured.
+    void initTestCase()
+    {
+        test::FeedServer server;
+        server.body = appcastWith(item(enclosure("linux", "1.0.0")));
+        QCOMPARE(test::waitFor(fetchDsnAndLatestVersion(server.url(), m_network)).latestVersion, OptionalText("1.0.0"));
+    }
+
     // The enclosure is chosen as the first for the system (the Part's "macos" rule, and "linux"
     // on Linux), else the first of the document.
     void readsAppcast_data()
@@ -289,6 +331,127 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
         QCOMPARE(*result, FeedResult{});
         QCOMPARE(log.lines(), QStringList{"Failed to fetch appcast: the request timed out"});
+    }
+
+    // Feeds made to hurt the reader: each gives no update, with the failure printed, within the
+    // bound, never fetches anything else, and adds no more than a few MB to the process's peak
+    // memory. They are written as the connection drains: the test's own server holds none whole.
+    void refusesHostileFeeds_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<qint64>("repeats"); // negative: without end
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<QString>("failure");
+
+        const QString dtd = QStringLiteral("the feed has a document type declaration (DTD); a feed may not have one");
+        const QString large = QStringLiteral("the feed is larger than 1 MiB");
+        const QByteArray start = xmlDeclaration + feedStart();
+
+        QTest::newRow("80,000 elements nested in the DSN")
+            << start + "<dsnAddress>" << QByteArray("<a>") << qint64(80000)
+            << "x" + QByteArray("</a>").repeated(80000) + "</dsnAddress>" + feedEnd << true
+            << QStringLiteral("the feed nests its elements deeper than 32 levels");
+        const QByteArray amplifying = xmlDeclaration + "<!DOCTYPE rss [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>"
+            + feedStart() + "<dsnAddress>";
+        QTest::newRow("a 4,000-character entity, 0.9 MB of references")
+            << amplifying << QByteArray("&e;") << qint64(300000) << "</dsnAddress>" + feedEnd << true << dtd;
+        QTest::newRow("a 4,000-character entity, 2.7 MB of references")
+            << amplifying << QByteArray("&e;") << qint64(900000) << "</dsnAddress>" + feedEnd << false << large;
+        QTest::newRow("billion laughs") << xmlDeclaration + billionLaughs() + feedStart() + "<dsnAddress>&l9;</dsnAddress>"
+                                        << QByteArray() << qint64(0) << feedEnd << true << dtd;
+        QTest::newRow("a harmless document type") << xmlDeclaration + "<!DOCTYPE rss>" + feedStart() << QByteArray() << qint64(0)
+                                                  << feedEnd << true << dtd;
+        QTest::newRow("an external entity")
+            << xmlDeclaration + "<!DOCTYPE rss [<!ENTITY outside SYSTEM \"%OUTSIDE%\">]>" + feedStart()
+                   + "<dsnAddress>&outside;</dsnAddress>"
+            << QByteArray() << qint64(0) << feedEnd << true << dtd;
+        QTest::newRow("an external document type") << xmlDeclaration + "<!DOCTYPE rss SYSTEM \"%OUTSIDE%\">" + feedStart()
+                                                    << QByteArray() << qint64(0) << feedEnd << true << dtd;
+        const QByteArray filler = item(QStringLiteral("<title>Kelvo</title>")).toUtf8();
+        QTest::newRow("2.7 MB of items") << start << filler << qint64(2700000 / filler.size()) << feedEnd << false << large;
+        QTest::newRow("2.7 MB of items, announced") << start << filler << qint64(2700000 / filler.size()) << feedEnd << true
+                                                    << large;
+        QTest::newRow("items without end") << start << filler << qint64(-1) << QByteArray() << false << large;
+    }
+    void refusesHostileFeeds()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, pattern);
+        QFETCH(qint64, repeats);
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, announceLength);
+        QFETCH(QString, failure);
+
+        // What an external entity or document type names.
+        test::FeedServer outside;
+        outside.body = QByteArrayLiteral("<!ENTITY outside \"https://0123456789abcdef0123456789abcdef@leak.example.org/1\">");
+        head.replace("%OUTSIDE%", outside.url().toEncoded());
+        test::StreamingFeedServer server(head, pattern, repeats, tail, announceLength);
+        ConsoleLogCapture log;
+
+        const test::PeakMemory memory;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const FeedResult result = test::waitFor(fetchDsnAndLatestVersion(server.url(), m_network), 120000);
+        const qint64 ms = elapsed.elapsed();
+        const qint64 grownKb = memory.grownKb();
+        qInfo("%s: %lld ms, peak memory +%lld kB", QTest::currentDataTag(), ms, grownKb);
+
+        QCOMPARE(result, FeedResult{});
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("Failed to fetch appcast: ") + failure});
+        QCOMPARE(server.requests, 1);
+        QCOMPARE(outside.requests, 0);
+        QVERIFY2(ms < kFeedTimeout.count(), qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(grownKb >= 0 && grownKb < kAllowedGrowthKb, qPrintable(QStringLiteral("%1 kB").arg(grownKb)));
+    }
+
+    // The feed is read from its bytes: the encoding its declaration (or byte-order mark) names
+    // is the one it is read in.
+    void readsTheDeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        const QString dsnWithAccent = QStringLiteral("https://0123456789abcdef0123456789abcdef@signal\u00e9.example.org/1");
+        const auto document = [&](const QString &encoding) {
+            return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(encoding)
+                + QString::fromUtf8(feedStart()) + dsnElement(dsnWithAccent) + QString::fromUtf8(feedEnd);
+        };
+        QTest::newRow("ISO-8859-1") << document(QStringLiteral("ISO-8859-1")).toLatin1();
+        QStringEncoder littleEndian(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16, little-endian") << QByteArray(littleEndian.encode(document(QStringLiteral("UTF-16"))));
+        QStringEncoder bigEndian(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16, big-endian") << QByteArray(bigEndian.encode(document(QStringLiteral("UTF-16"))));
+        QTest::newRow("UTF-8 with a byte-order mark") << "\xef\xbb\xbf" + document(QStringLiteral("UTF-8")).toUtf8();
+    }
+    void readsTheDeclaredEncoding()
+    {
+        QFETCH(QByteArray, feed);
+        test::FeedServer server;
+        server.body = feed;
+        ConsoleLogCapture log;
+        const FeedResult result = test::waitFor(fetchDsnAndLatestVersion(server.url(), m_network));
+        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(result.latestVersion, OptionalText("9.0.0"));
+        QCOMPARE(result.dsn, OptionalText(QStringLiteral("https://0123456789abcdef0123456789abcdef@signal\u00e9.example.org/1")));
+        QCOMPARE(parseAppcast(feed), result);
+    }
+
+    // A feed within the bounds is read whole: the most deeply nested a feed may be, and the
+    // largest.
+    void readsFeedsWithinTheBounds()
+    {
+        QByteArray nested = feedStart() + "<dsnAddress>";
+        const int levels = kMaxAppcastDepth - 3; // rss, channel and dsnAddress are three
+        nested += QByteArray("<a>").repeated(levels) + dsn.toUtf8() + QByteArray("</a>").repeated(levels) + "</dsnAddress>" + feedEnd;
+        QCOMPARE(parseAppcast(nested), (FeedResult{OptionalText(dsn), OptionalText("9.0.0")}));
+        QVERIFY_THROWS_EXCEPTION(AppcastFormatError, parseAppcast(QByteArray(nested).replace("<a>", "<a><b>").replace("</a>", "</b></a>")));
+
+        const QByteArray start = feedStart();
+        QByteArray largest = start + QByteArray(kMaxAppcastBytes - start.size() - feedEnd.size(), ' ') + feedEnd;
+        QCOMPARE(largest.size(), kMaxAppcastBytes);
+        QCOMPARE(parseAppcast(largest).latestVersion, OptionalText("9.0.0"));
+        QVERIFY_THROWS_EXCEPTION(AppcastFormatError, parseAppcast(largest.insert(start.size(), ' ')));
     }
 };
 

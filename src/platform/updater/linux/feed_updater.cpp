@@ -65,16 +65,14 @@ QCoro::Task<UpdateCheckOutcome> FeedUpdater::check()
     outcome.runningVersion = runningVersion;
     QCoro::Task<FeedResponse> read = readUpdateFeed(feedUrl, network);
     const FeedResponse response = co_await std::move(read);
-    if (!response.body) {
+    if (response.appcast) {
+        outcome = outcomeOf(*response.appcast, runningVersion, feedUrl);
+    } else if (response.status == 200) {
+        consoleLog(QStringLiteral("Update check: the feed cannot be read: ") + response.failure);
+        outcome.kind = UpdateCheckOutcome::Kind::FeedUnreadable;
+    } else {
         consoleLog(QStringLiteral("Update check: the feed did not answer: ")
                    + (response.failure.isEmpty() ? QStringLiteral("status %1").arg(response.status) : response.failure));
-        co_return outcome;
-    }
-    try {
-        outcome = outcomeOf(readAppcast(*response.body, appcastOperatingSystem()), runningVersion, feedUrl);
-    } catch (const AppcastFormatError &error) {
-        consoleLog(QStringLiteral("Update check: the feed is not well-formed: ") + QString::fromUtf8(error.what()));
-        outcome.kind = UpdateCheckOutcome::Kind::FeedUnreadable;
     }
     co_return outcome;
 }

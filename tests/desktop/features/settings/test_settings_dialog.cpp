@@ -270,6 +270,32 @@ private slots:
         QCOMPARE(f.store->text(QStringLiteral("selectedMicrophoneId")), std::optional<QString>(QStringLiteral("mic-2")));
     }
 
+    // The test records from the device the dropdown shows: the stored one while it is listed,
+    // else the first of the fresh list; the stored choice is left as it is.
+    void microphoneTestDevice_data() { inputDevice_data(); }
+
+    void microphoneTestDevice()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shownId);
+        test::SettingsDialogFixture f;
+        f.script->devices = {{"mic-1", "Desk microphone"}, {"mic-2", "Headset"}};
+        if (!stored.isEmpty())
+            f.root->notifier(selectedMicrophoneIdProvider).set(stored);
+        MicrophoneTestBox *box = openMicrophoneTest(f);
+        QVERIFY(box);
+        QTest::mouseClick(box->button(), Qt::LeftButton);
+        f.settle();
+        QCOMPARE(box->state(), MicrophoneTestBox::State::Testing);
+        QCOMPARE(f.script->streamConfigs.size(), 1);
+        QCOMPARE(f.script->streamConfigs.first().device->id, shownId);
+        QCOMPARE(f.root->read(selectedMicrophoneIdProvider), stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
+        f.clock.advance(10s);
+        f.settle();
+        QCOMPARE(f.script->stops, 1);
+        QVERIFY(f.escaped.isEmpty());
+    }
+
     void sensitivityWords_data()
     {
         QTest::addColumn<double>("threshold");
